@@ -1,0 +1,4 @@
+#include "meter/SmeterCore.h"
+
+TSmeterCore::TSmeterCore() = default;
+TSmeterCore::~TSmeterCore() = default;

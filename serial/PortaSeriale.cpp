@@ -1,0 +1,1 @@
+#include "serial/PortaSeriale.h"

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The operating system's handle of an open port, held by the caller. Here it
+// is a file descriptor.
+using PortHandle = int;
+inline constexpr PortHandle INVALID_HANDLE_VALUE = -1;
+
+// The program's only access to serial ports. The object keeps no handle: Open
+// gives it to the caller and every other operation takes it back. Failures are
+// reported through results only (false, empty text, a byte with got false).
+// Operations on INVALID_HANDLE_VALUE call nothing and give a neutral result.
+class TPortaSeriale {
+public:
+    // Lists the machine's serial ports into Ports, sorted by SortPorts.
+    TPortaSeriale();
+    ~TPortaSeriale();
+    TPortaSeriale(const TPortaSeriale&) = delete;
+    TPortaSeriale& operator=(const TPortaSeriale&) = delete;
+
+    std::vector<std::string> Ports;
+
+    // Mirror of the Windows device-control block, mapped to termios by
+    // GetState / SetState.
+    uint32_t DCBlength = 0;
+    uint32_t BaudRate = 0;
+    uint32_t Flags = 0;
+    uint16_t wReserved = 0;
+    uint16_t XonLim = 0;
+    uint16_t XoffLim = 0;
+    uint8_t ByteSize = 0;
+    uint8_t Parity = 0;
+    uint8_t StopBits = 0;
+    uint16_t wReserved1 = 0;
+
+    // Opens the port exclusively for reading and writing, in raw mode.
+    // "COMn" names /dev/ttyS(n-1); a name beginning with "/" is a device
+    // path; any other name is taken under /dev/.
+    bool Open(const std::string& name, PortHandle& handle);
+    void Close(PortHandle handle);
+    void PurgeOutput(PortHandle handle);
+    void GetState(PortHandle handle);
+    bool SetState(PortHandle handle);
+    bool SetBuffers(PortHandle handle, uint32_t inputSize, uint32_t outputSize);
+    // Sends the low 8 bits of each UTF-16 code unit.
+    void WriteText(PortHandle handle, std::u16string_view text);
+    // Gives the waiting bytes, one character (0 to 255) per byte.
+    void ReadText(PortHandle handle, std::u16string& text);
+    uint8_t ReadByte(PortHandle handle, bool& got);
+    uint32_t ClearErrors(PortHandle handle);
+
+    // Alphabetical, case-insensitive, then by length: COM3 before COM10.
+    static void SortPorts(std::vector<std::string>& ports);
+};
