@@ -55,4 +55,18 @@ public:
 
     // Alphabetical, case-insensitive, then by length: COM3 before COM10.
     static void SortPorts(std::vector<std::string>& ports);
+
+    // Discovery as the default constructor does it, but with the kernel's
+    // device tree under sysRoot (instead of /sys) and device nodes under
+    // devRoot (instead of /dev); port names then map under devRoot. For tests.
+    TPortaSeriale(const std::string& sysRoot, const std::string& devRoot);
+
+private:
+    std::string FDevRoot;
+
+    void DiscoverPorts(const std::string& sysRoot);
+    void ReadSystemPorts(const std::string& sysRoot);
+    void ProbeDefaultConfig(const std::string& sysRoot);
+    void ProbeOpen();
+    std::string DevicePath(const std::string& name) const;
 };

@@ -1,1 +1,344 @@
+// The serial-port object on POSIX termios (Linux).
 #include "serial/PortaSeriale.h"
+#include "serial/TermiosMapping.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kIoBufferSize = 4096;
+
+// The transfer buffer shared by every operation of the module. It is owned by
+// the living TPortaSeriale objects: the first allocates it, the last frees it,
+// so that a second object (tests make several) never leaves the first with a
+// dangling buffer.
+uint8_t* IoBuffer = nullptr;
+int IoBufferOwners = 0;
+
+// Windows' communication error flag for "I/O error with the device".
+constexpr uint32_t CE_IOE = 0x0400;
+
+// Longest a write waits for room in a full output queue; the port is opened
+// non-blocking so that a stalled line cannot freeze the caller.
+constexpr std::chrono::milliseconds kWriteWait{50};
+
+DcbMirror MirrorOf(const TPortaSeriale& port) {
+    DcbMirror dcb;
+    dcb.DCBlength = port.DCBlength;
+    dcb.BaudRate = port.BaudRate;
+    dcb.Flags = port.Flags;
+    dcb.wReserved = port.wReserved;
+    dcb.XonLim = port.XonLim;
+    dcb.XoffLim = port.XoffLim;
+    dcb.ByteSize = port.ByteSize;
+    dcb.Parity = port.Parity;
+    dcb.StopBits = port.StopBits;
+    dcb.wReserved1 = port.wReserved1;
+    return dcb;
+}
+
+void SetMirror(const DcbMirror& dcb, TPortaSeriale& port) {
+    port.DCBlength = dcb.DCBlength;
+    port.BaudRate = dcb.BaudRate;
+    port.Flags = dcb.Flags;
+    port.wReserved = dcb.wReserved;
+    port.XonLim = dcb.XonLim;
+    port.XoffLim = dcb.XoffLim;
+    port.ByteSize = dcb.ByteSize;
+    port.Parity = dcb.Parity;
+    port.StopBits = dcb.StopBits;
+    port.wReserved1 = dcb.wReserved1;
+}
+
+// "COMn" with n >= 1, any case; gives n, or 0 for any other name.
+unsigned ComNumber(const std::string& name) {
+    if (name.size() < 4 || name.size() > 8 || strncasecmp(name.c_str(), "COM", 3) != 0)
+        return 0;
+    unsigned n = 0;
+    for (size_t i = 3; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        n = n * 10 + static_cast<unsigned>(name[i] - '0');
+    }
+    return name[3] == '0' ? 0 : n;
+}
+
+// "ttySn" gives n, any other tty name -1.
+long LegacySlot(const std::string& tty) {
+    if (tty.size() < 5 || tty.compare(0, 4, "ttyS") != 0)
+        return -1;
+    long n = 0;
+    for (size_t i = 4; i < tty.size(); ++i) {
+        if (tty[i] < '0' || tty[i] > '9' || n > 100000)
+            return -1;
+        n = n * 10 + (tty[i] - '0');
+    }
+    return n;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// A serial_core port whose "type" reads 0 is a UART slot with no hardware
+// behind it (PORT_UNKNOWN); drivers without that attribute always have hardware.
+bool IsEmptyUartSlot(const std::string& sysTtyDir) {
+    std::ifstream type(sysTtyDir + "/type");
+    int value = -1;
+    return type >> value && value == 0;
+}
+
+// Number of bytes waiting in the input queue; 0 also when the device is gone.
+int BytesWaiting(PortHandle handle) {
+    int count = 0;
+    if (ioctl(handle, FIONREAD, &count) != 0)
+        return 0;
+    return std::max(count, 0);
+}
+
+} // namespace
+
+TPortaSeriale::TPortaSeriale() : TPortaSeriale("/sys", "/dev") {}
+
+TPortaSeriale::TPortaSeriale(const std::string& sysRoot, const std::string& devRoot)
+    : FDevRoot(devRoot) {
+    DiscoverPorts(sysRoot);
+    if (IoBufferOwners++ == 0)
+        IoBuffer = new uint8_t[kIoBufferSize]();
+}
+
+TPortaSeriale::~TPortaSeriale() {
+    if (--IoBufferOwners == 0) {
+        delete[] IoBuffer;
+        IoBuffer = nullptr;
+    }
+}
+
+void TPortaSeriale::DiscoverPorts(const std::string& sysRoot) {
+    Ports.clear();
+    ReadSystemPorts(sysRoot);
+    if (Ports.empty())
+        ProbeDefaultConfig(sysRoot);
+    if (Ports.empty())
+        ProbeOpen();
+    SortPorts(Ports);
+}
+
+// The kernel's list: every tty with a device behind it, except empty UART
+// slots. /dev/ttySn is shown as COM(n+1), any other device by its path.
+void TPortaSeriale::ReadSystemPorts(const std::string& sysRoot) {
+    const std::string classDir = sysRoot + "/class/tty";
+    DIR* dir = opendir(classDir.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string tty = entry->d_name;
+        if (tty == "." || tty == "..")
+            continue;
+        const std::string ttyDir = classDir + "/" + tty;
+        if (!Exists(ttyDir + "/device") || IsEmptyUartSlot(ttyDir))
+            continue;
+        const long slot = LegacySlot(tty);
+        if (slot >= 0) {
+            Ports.push_back("COM" + std::to_string(slot + 1));
+        } else {
+            std::string node = tty; // the kernel writes '/' in device names as '!'
+            std::replace(node.begin(), node.end(), '!', '/');
+            Ports.push_back(FDevRoot + "/" + node);
+        }
+    }
+    closedir(dir);
+}
+
+// Without opening anything: COMn counts when its device node exists and the
+// kernel does not call it an empty UART slot.
+void TPortaSeriale::ProbeDefaultConfig(const std::string& sysRoot) {
+    for (int n = 1; n <= 32; ++n) {
+        const std::string tty = "ttyS" + std::to_string(n - 1);
+        struct stat st;
+        if (stat((FDevRoot + "/" + tty).c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+            continue;
+        if (IsEmptyUartSlot(sysRoot + "/class/tty/" + tty))
+            continue;
+        Ports.push_back("COM" + std::to_string(n));
+    }
+}
+
+void TPortaSeriale::ProbeOpen() {
+    for (int n = 1; n <= 32; ++n) {
+        const std::string name = "COM" + std::to_string(n);
+        PortHandle handle = INVALID_HANDLE_VALUE;
+        if (Open(name, handle)) {
+            Ports.push_back(name);
+            Close(handle);
+        }
+    }
+}
+
+std::string TPortaSeriale::DevicePath(const std::string& name) const {
+    if (name.empty())
+        return {};
+    if (name[0] == '/')
+        return name;
+    if (const unsigned n = ComNumber(name))
+        return FDevRoot + "/ttyS" + std::to_string(n - 1);
+    return FDevRoot + "/" + name;
+}
+
+bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {
+    handle = INVALID_HANDLE_VALUE;
+    const std::string path = DevicePath(name);
+    if (path.empty())
+        return false;
+
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+
+    termios t;
+    // Not a tty, or taken by someone else. flock holds against every process
+    // that asks for it, root included; TIOCEXCL also keeps out non-root
+    // programs that do not use flock.
+    if (tcgetattr(fd, &t) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    ioctl(fd, TIOCEXCL);
+
+    // TCSANOW, not TCSAFLUSH: bytes that are already waiting must stay.
+    ApplyRawMode(&t);
+    tcsetattr(fd, TCSANOW, &t);
+
+    handle = fd;
+    ClearErrors(handle);
+    return true;
+}
+
+void TPortaSeriale::Close(PortHandle handle) {
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    ioctl(handle, TIOCNXCL); // the flag belongs to the tty and would outlive us
+    ::close(handle);
+}
+
+void TPortaSeriale::PurgeOutput(PortHandle handle) {
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    tcflush(handle, TCOFLUSH);
+}
+
+void TPortaSeriale::GetState(PortHandle handle) {
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    termios t;
+    if (tcgetattr(handle, &t) != 0)
+        return; // the mirror keeps what it held
+    DcbMirror dcb;
+    TermiosToDcb(t, &dcb);
+    SetMirror(dcb, *this);
+}
+
+bool TPortaSeriale::SetState(PortHandle handle) {
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    termios t;
+    if (tcgetattr(handle, &t) != 0)
+        return false;
+    if (!DcbToTermios(MirrorOf(*this), &t))
+        return false;
+    if (tcsetattr(handle, TCSANOW, &t) != 0)
+        return false;
+
+    // tcsetattr succeeds when any part was taken; check the line format.
+    termios now;
+    if (tcgetattr(handle, &now) != 0)
+        return false;
+    const tcflag_t format = CSIZE | PARENB | PARODD | CSTOPB;
+    return (now.c_cflag & format) == (t.c_cflag & format) && cfgetospeed(&now) == cfgetospeed(&t);
+}
+
+// Linux tty queues have a fixed size; any size is accepted for an open tty.
+bool TPortaSeriale::SetBuffers(PortHandle handle, uint32_t inputSize, uint32_t outputSize) {
+    (void)inputSize;
+    (void)outputSize;
+    if (handle == INVALID_HANDLE_VALUE)
+        return true;
+    return isatty(handle) == 1;
+}
+
+void TPortaSeriale::WriteText(PortHandle handle, std::u16string_view text) {
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    const size_t count = std::min(text.size(), kIoBufferSize);
+    for (size_t i = 0; i < count; ++i)
+        IoBuffer[i] = static_cast<uint8_t>(text[i] & 0xFF);
+
+    // The outcome is not reported; a full queue gets a short wait, a gone or
+    // failing device none.
+    const auto deadline = std::chrono::steady_clock::now() + kWriteWait;
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(handle, IoBuffer + done, count - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        const int err = n < 0 ? errno : 0;
+        if (err == EINTR)
+            continue;
+        if (err != EAGAIN || std::chrono::steady_clock::now() >= deadline)
+            return;
+        pollfd p{handle, POLLOUT, 0};
+        poll(&p, 1, 5);
+    }
+}
+
+void TPortaSeriale::ReadText(PortHandle handle, std::u16string& text) {
+    text.clear();
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    std::memset(IoBuffer, 0, kIoBufferSize);
+    const size_t waiting = static_cast<size_t>(BytesWaiting(handle));
+    if (waiting == 0)
+        return;
+    const ssize_t n = ::read(handle, IoBuffer, std::min(waiting, kIoBufferSize));
+    if (n <= 0)
+        return;
+    text.resize(static_cast<size_t>(n));
+    for (size_t k = 0; k < text.size(); ++k)
+        text[k] = IoBuffer[k];
+}
+
+uint8_t TPortaSeriale::ReadByte(PortHandle handle, bool& got) {
+    got = false;
+    if (handle == INVALID_HANDLE_VALUE || BytesWaiting(handle) == 0)
+        return 0;
+    if (::read(handle, IoBuffer, 1) != 1)
+        return 0;
+    got = true;
+    return IoBuffer[0];
+}
+
+// A tty keeps no error flags to collect; the one condition that can be seen
+// without reading is a hang-up of the device, reported as an I/O error.
+uint32_t TPortaSeriale::ClearErrors(PortHandle handle) {
+    if (handle == INVALID_HANDLE_VALUE)
+        return 0;
+    pollfd p{handle, 0, 0};
+    if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return CE_IOE;
+    return 0;
+}
