@@ -8,6 +8,10 @@
 #include "meter/NeedleAngle.h"
 #include "serial/PortaSeriale.h"
 
+// A run of this many received characters without ";" is no reply but noise (a
+// wrong baud rate, a line that never ends a reply); see HandleReplyChar.
+inline constexpr size_t kReplyBufferLimit = 64;
+
 // The meter's state that needs no window, and the logic that works on it: the
 // CAT exchange with the console program, the needle model and the
 // configuration file. The meter window derives from this class and fills in
