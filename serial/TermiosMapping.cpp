@@ -17,6 +17,7 @@ constexpr SpeedEntry kSpeeds[] = {
     {576000, B576000}, {921600, B921600}, {1000000, B1000000},
 };
 
+// byteSize must be 5 to 8; note that CS5 is 0.
 tcflag_t CharSizeFlag(uint8_t byteSize) {
     switch (byteSize) {
     case 5:
@@ -25,10 +26,8 @@ tcflag_t CharSizeFlag(uint8_t byteSize) {
         return CS6;
     case 7:
         return CS7;
-    case 8:
-        return CS8;
     default:
-        return 0;
+        return CS8;
     }
 }
 
@@ -109,8 +108,8 @@ void TermiosToDcb(const termios& t, DcbMirror* dcb) {
 
 bool DcbToTermios(const DcbMirror& dcb, termios* t) {
     const speed_t speed = SpeedFromBaud(dcb.BaudRate);
-    const tcflag_t charSize = CharSizeFlag(dcb.ByteSize);
-    if (speed == B0 || charSize == 0 || dcb.Parity > SPACEPARITY || dcb.StopBits > TWOSTOPBITS)
+    if (speed == B0 || dcb.ByteSize < 5 || dcb.ByteSize > 8 || dcb.Parity > SPACEPARITY ||
+        dcb.StopBits > TWOSTOPBITS)
         return false;
     if (dcb.StopBits == ONE5STOPBITS && dcb.ByteSize != 5)
         return false;
@@ -120,7 +119,7 @@ bool DcbToTermios(const DcbMirror& dcb, termios* t) {
     cfsetospeed(&n, speed);
 
     n.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-    n.c_cflag |= charSize;
+    n.c_cflag |= CharSizeFlag(dcb.ByteSize);
     switch (dcb.Parity) {
     case ODDPARITY:
         n.c_cflag |= PARENB | PARODD;
