@@ -1,0 +1,209 @@
+// The CAT exchange: requests on the wire, and replies written by the console
+// program's end of a pseudo-terminal, drained and recognised by the meter.
+#include "meter/SmeterCore.h"
+#include "tests/support/PtyPair.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/ioctl.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Each byte as the character with the same code, as the meter receives it.
+std::u16string Chars(const std::string& bytes) {
+    std::u16string text;
+    for (unsigned char byte : bytes)
+        text.push_back(static_cast<char16_t>(byte));
+    return text;
+}
+
+// Noise as a line at a wrong baud rate gives it: every byte value but ";".
+std::string Noise(size_t count) {
+    std::string bytes;
+    for (size_t i = 0; bytes.size() < count; ++i) {
+        const char byte = static_cast<char>((i * 37 + 11) % 256);
+        if (byte != ';')
+            bytes.push_back(byte);
+    }
+    return bytes;
+}
+
+// Smoothing is on with a step too wide ever to limit a level, so FLastLevel
+// shows each level handed to SetLevel; every repaint records it.
+class RecordingMeter : public TSmeterCore {
+public:
+    RecordingMeter() {
+        FAvgOn = true;
+        FAvgStep = 1000;
+    }
+    std::vector<int> levels;
+    std::vector<double> angles;
+
+protected:
+    void RepaintMeter() override {
+        levels.push_back(FLastLevel);
+        angles.push_back(FNeedleAngle);
+    }
+};
+
+// The meter with its port open on the slave side of a pty; the test writes as
+// the console program on the master side.
+class MeterOnPty {
+public:
+    MeterOnPty() {
+        meter.FPort = std::make_unique<TPortaSeriale>();
+        open = pty.ok() && meter.FPort->Open(pty.slavePath(), meter.FPortHandle);
+    }
+    ~MeterOnPty() { meter.FPort->Close(meter.FPortHandle); }
+
+    size_t Waiting() const {
+        int count = 0;
+        return ioctl(meter.FPortHandle, FIONREAD, &count) == 0 ? static_cast<size_t>(count) : 0;
+    }
+
+    // Writes the bytes and, once all of them wait at the meter, drains once.
+    void Drain(const std::string& bytes) {
+        ASSERT_TRUE(pty.write(bytes));
+        ASSERT_TRUE(waitFor([&] { return Waiting() >= bytes.size(); }, 5000ms))
+            << "only " << Waiting() << " of " << bytes.size() << " bytes arrived";
+        meter.ReadReply(meter.FPortHandle, meter.FReplyBuffer);
+        EXPECT_EQ(Waiting(), 0u) << "the drain left bytes waiting";
+    }
+
+    PtyPair pty;
+    RecordingMeter meter;
+    bool open = false;
+};
+
+TEST(CatExchange, ParseLevelReadsCharactersSixToEight) {
+    struct {
+        std::u16string reply;
+        int level;
+    } const rows[] = {
+        {u"ZZSM0000;", -140},
+        {u"ZZSM0134;", -73},
+        {u"ZZSM0135;", -73},
+        {u"ZZSM0174;", -53},
+        {u"ZZSM0254;", -13},
+        {u"ZZSM0999;", 359},
+        {u"ZZSM01234;", -79}, // the fourth digit is ignored
+        {u"ZZSM0 12;", -134},
+        {u"ZZSM0  7;", -137},
+        {u"ZZSM0+12;", -134},
+        {u"ZZSM0-99;", -189}, // -99 / 2 is -49: toward zero, not down
+        {u"ZZSM0 -3;", -141},
+        {u"ZZSM0-01;", -140},
+        {u"ZZSM0;", kNoLevel},
+        {u"ZZSM012;", kNoLevel},
+        {u"ZZSM0   ;", kNoLevel},
+        {u"ZZSM0 +;", kNoLevel},
+        {u"ZZSM0+-1;", kNoLevel},
+        {u"ZZSM0- 1;", kNoLevel},
+        {u"ZZSM01 2;", kNoLevel},
+        {u"ZZSM0ZZS;", kNoLevel},
+        {u"ZZSM0\u00b2\u00b3\u00b9;", kNoLevel},
+        {u"ZZSM0", kNoLevel},
+        {u"", kNoLevel},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(TSmeterCore::ParseLevel(row.reply), row.level)
+            << std::string(row.reply.begin(), row.reply.end());
+}
+
+TEST(CatExchange, RequestsGoOutOnTheWire) {
+    MeterOnPty link;
+    ASSERT_TRUE(link.open);
+
+    link.meter.SendRequest();
+    EXPECT_EQ(link.pty.read(6, 5000ms), "ZZSM0;");
+    link.meter.FRequestCommand = u"ZZSM1";
+    link.meter.SendRequest();
+    EXPECT_EQ(link.pty.read(6, 5000ms), "ZZSM1;");
+    link.meter.SendModeQuery(link.meter.FPortHandle);
+    EXPECT_EQ(link.pty.read(5, 5000ms), "ZZMD;");
+}
+
+TEST(CatExchange, S9ReplyGivesMinus73DbmAndItsAngle) {
+    MeterOnPty link;
+    ASSERT_TRUE(link.open);
+    link.meter.FAvgOn = false;
+
+    link.Drain("ZZSM0134;");
+    EXPECT_EQ(TSmeterCore::ParseLevel(u"ZZSM0134;"), -73);
+    ASSERT_EQ(link.meter.angles.size(), 1u);
+    EXPECT_NEAR(link.meter.FNeedleAngle / kPi, 0.478114, 5e-7);
+    EXPECT_TRUE(link.meter.FReplyBuffer.empty());
+}
+
+struct StreamCase {
+    const char* name;
+    std::vector<std::string> drains; // what the console program writes before each drain
+    std::vector<int> levels;         // handed to SetLevel, in order
+    std::string bufferAfter;         // bytes left in the reply buffer
+    std::u16string request = u"ZZSM0";
+};
+
+TEST(CatExchange, ByteStreamsFromTheConsoleProgram) {
+    const std::string reply = "ZZSM0134;";
+    const StreamCase cases[] = {
+        {"one reply", {reply}, {-73}, ""},
+        {"two replies in one drain", {"ZZSM0134;ZZSM0174;"}, {-73, -53}, ""},
+        {"reply split across drains", {"ZZSM01", "34;"}, {-73}, ""},
+        {"second reply split", {"ZZSM0134;ZZS", "M0254;"}, {-73, -13}, ""},
+        {"drain ends inside a reply", {"ZZSM0134;ZZSM0"}, {-73}, "ZZSM0"},
+        {"other receiver's reply", {"ZZSM1134;ZZSM0000;"}, {-140}, ""},
+        {"receiver 2", {"ZZSM0134;ZZSM1254;"}, {-13}, "", u"ZZSM1"},
+        {"mode answer", {"ZZMD06;"}, {}, ""},
+        {"prefix in lower case", {"zzsm0134;"}, {}, ""},
+        {"no digits", {"ZZSM0;"}, {}, ""},
+        {"two digits", {"ZZSM012;"}, {}, ""},
+        {"four digits use three", {"ZZSM01749;"}, {-53}, ""},
+        {"leftover fragment, then full replies", {"ZZSM0", "ZZSM0134;ZZSM0174;"}, {-53}, ""},
+        {"blank and two digits", {"ZZSM0 12;"}, {-134}, ""},
+        {"minus sign", {"ZZSM0-99;"}, {-189}, ""},
+        {"8-bit bytes kept as characters", {reply + "\xb2\xff"}, {-73}, "\xb2\xff"},
+        {"garbage in front spoils a reply", {"x" + reply}, {}, ""},
+        {"63 characters before ';': still a reply run", {std::string(55, 'x') + reply}, {}, ""},
+        {"64 characters before ';': noise", {std::string(56, 'x') + reply}, {-73}, ""},
+        {"noise without ';' stays bounded", {Noise(1000)}, {}, Noise(1000).substr(1000 - 64)},
+        {"reply right behind noise", {Noise(1000) + reply}, {-73}, ""},
+        {"noise over several drains", {Noise(600), Noise(600), reply}, {-73}, ""},
+        {"noise, ';', reply", {Noise(1000) + ";ZZSM0174;"}, {-53}, ""},
+        {"false start inside noise", {Noise(100) + "ZZSM0xyZZSM0134;"}, {-73}, ""},
+        {"other receiver behind noise", {Noise(100) + "ZZSM1134;"}, {}, ""},
+        {"no digits behind noise", {Noise(100) + "ZZSM0;" + reply}, {-73}, ""},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeterOnPty link;
+        ASSERT_TRUE(link.open);
+        link.meter.FRequestCommand = c.request;
+        for (const std::string& bytes : c.drains) {
+            link.Drain(bytes);
+            EXPECT_LE(link.meter.FReplyBuffer.size(), kReplyBufferLimit);
+        }
+        EXPECT_EQ(link.meter.levels, c.levels);
+        EXPECT_EQ(link.meter.FReplyBuffer, Chars(c.bufferAfter));
+        for (size_t i = 0; i < link.meter.angles.size() && i < c.levels.size(); ++i)
+            EXPECT_EQ(link.meter.angles[i], AngleForLevel(c.levels[i]));
+    }
+}
+
+TEST(CatExchange, DrainEndsOnAGoneOrMissingPort) {
+    MeterOnPty link;
+    ASSERT_TRUE(link.open);
+    link.meter.FReplyBuffer = u"ZZSM0";
+
+    link.pty.closeMaster();
+    link.meter.ReadReply(link.meter.FPortHandle, link.meter.FReplyBuffer);
+    link.meter.ReadReply(INVALID_HANDLE_VALUE, link.meter.FReplyBuffer);
+    EXPECT_EQ(link.meter.FReplyBuffer, u"ZZSM0");
+    EXPECT_TRUE(link.meter.levels.empty());
+}
+
+} // namespace
