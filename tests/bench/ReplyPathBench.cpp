@@ -1,0 +1,125 @@
+// The reply path: the bytes of an S-meter reply through recognition, level and
+// smoothing to the needle angle; first without a port, then through a pty.
+#include "meter/SmeterCore.h"
+#include "tests/support/PtyPair.h"
+
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+
+#include <array>
+#include <string>
+
+namespace {
+
+// Replies across the scale, so that smoothing and the clamp both work.
+const std::array<std::string, 8> kReplies = {"ZZSM0134;", "ZZSM0174;", "ZZSM0000;", "ZZSM0254;",
+                                             "ZZSM0 12;", "ZZSM0999;", "ZZSM0-99;", "ZZSM0135;"};
+
+class CountingMeter : public TSmeterCore {
+public:
+    long repaints = 0;
+
+protected:
+    void RepaintMeter() override { ++repaints; }
+};
+
+void BM_ReplyToAngle(benchmark::State& state) {
+    CountingMeter meter;
+    meter.FAvgOn = state.range(0) != 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        for (char byte : kReplies[next]) {
+            meter.FReplyBuffer.push_back(static_cast<char16_t>(static_cast<unsigned char>(byte)));
+            meter.HandleReplyChar(meter.FReplyBuffer.back(), meter.FReplyBuffer);
+        }
+        benchmark::DoNotOptimize(meter.FNeedleAngle);
+        next = (next + 1) % kReplies.size();
+    }
+    if (meter.repaints != static_cast<long>(state.iterations()))
+        state.SkipWithError("a reply was not recognised");
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(meter.FAvgOn ? "smoothing on" : "smoothing off");
+}
+BENCHMARK(BM_ReplyToAngle)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
+
+// The meter's port on the slave side of a pty; the benchmark writes the
+// console program's side.
+struct MeterOnPty {
+    MeterOnPty() {
+        meter.FPort = std::make_unique<TPortaSeriale>();
+        open = pty.ok() && meter.FPort->Open(pty.slavePath(), meter.FPortHandle);
+    }
+    ~MeterOnPty() { meter.FPort->Close(meter.FPortHandle); }
+
+    // Waits (without spinning) until count bytes wait at the meter's port.
+    bool WaitForBytes(size_t count) {
+        for (int rounds = 0; rounds < 1000; ++rounds) {
+            int waiting = 0;
+            ioctl(meter.FPortHandle, FIONREAD, &waiting);
+            if (static_cast<size_t>(waiting) >= count)
+                return true;
+            pollfd p{meter.FPortHandle, POLLIN, 0};
+            poll(&p, 1, 5);
+        }
+        return false;
+    }
+
+    PtyPair pty;
+    CountingMeter meter;
+    bool open = false;
+};
+
+// The console program writes a reply; the meter waits for it and drains it.
+void BM_ReplyThroughPty(benchmark::State& state) {
+    MeterOnPty link;
+    if (!link.open) {
+        state.SkipWithError("cannot open the pty");
+        return;
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        const std::string& reply = kReplies[next];
+        if (!link.pty.write(reply) || !link.WaitForBytes(reply.size())) {
+            state.SkipWithError("the reply did not arrive");
+            break;
+        }
+        link.meter.ReadReply(link.meter.FPortHandle, link.meter.FReplyBuffer);
+        next = (next + 1) % kReplies.size();
+    }
+    if (link.meter.repaints != static_cast<long>(state.iterations()))
+        state.SkipWithError("a reply was not recognised");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReplyThroughPty)->Unit(benchmark::kMicrosecond);
+
+// A whole exchange: the meter sends its request, the console program reads it
+// and answers, the meter drains the answer.
+void BM_RequestAndReplyThroughPty(benchmark::State& state) {
+    MeterOnPty link;
+    if (!link.open) {
+        state.SkipWithError("cannot open the pty");
+        return;
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        link.meter.SendRequest();
+        const std::string& reply = kReplies[next];
+        if (link.pty.read(6) != "ZZSM0;" || !link.pty.write(reply) ||
+            !link.WaitForBytes(reply.size())) {
+            state.SkipWithError("the exchange broke down");
+            break;
+        }
+        link.meter.ReadReply(link.meter.FPortHandle, link.meter.FReplyBuffer);
+        next = (next + 1) % kReplies.size();
+    }
+    if (link.meter.repaints != static_cast<long>(state.iterations()))
+        state.SkipWithError("a reply was not recognised");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RequestAndReplyThroughPty)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
