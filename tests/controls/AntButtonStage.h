@@ -64,7 +64,12 @@ public:
 
     bool Show() {
         window.show();
-        return QTest::qWaitForWindowExposed(&window);
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        // Qt drops moves to where the pointer already is; start every stage
+        // from a corner of the window, off the button.
+        QTest::mouseMove(window.windowHandle(), QPoint(1, 1));
+        return true;
     }
 
     // Points are in button coordinates.
