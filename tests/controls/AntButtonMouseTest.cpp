@@ -42,24 +42,30 @@ void AntButtonMouseTest::sequences_data() {
     QTest::addColumn<bool>("mouseInside");
 
     // Steps: press / rpress / move / release / rrelease, each at a named point.
-    QTest::newRow("click on opaque") << true << "press opaque; release opaque" << "2 0" << 1 << true;
+    QTest::newRow("click on opaque") << true << "press opaque; release opaque"
+                                     << "2 0" << 1 << true;
     QTest::newRow("drag off and release outside")
-        << true << "press opaque; move outside; release outside" << "2 2 0" << 0 << false;
+        << true << "press opaque; move outside; release outside"
+        << "2 2 0" << 0 << false;
     QTest::newRow("drag off and back")
         << true << "press opaque; move transparent; move outside; move opaque; release opaque"
         << "2 2 2 2 0" << 1 << true;
     QTest::newRow("press opaque, release transparent")
-        << true << "press opaque; move transparent; release transparent" << "2 2 0" << 0 << false;
+        << true << "press opaque; move transparent; release transparent"
+        << "2 2 0" << 0 << false;
     QTest::newRow("press transparent, release opaque")
-        << true << "press transparent; move opaque; release opaque" << "0 0 0" << 1 << true;
+        << true << "press transparent; move opaque; release opaque"
+        << "0 0 0" << 1 << true;
     QTest::newRow("press transparent, release transparent")
-        << true << "press transparent; release transparent" << "0 0" << 0 << false;
-    QTest::newRow("right button on opaque")
-        << true << "rpress opaque; rrelease opaque" << "0 0" << 0 << true;
+        << true << "press transparent; release transparent"
+        << "0 0" << 0 << false;
+    QTest::newRow("right button on opaque") << true << "rpress opaque; rrelease opaque"
+                                            << "0 0" << 0 << true;
     // Without a mask every point counts, outside too; Qt's leave after the
     // release then clears the inside flag.
     QTest::newRow("no pictures: press and release outside")
-        << false << "press opaque; move outside; release outside" << "2 2 0" << 1 << false;
+        << false << "press opaque; move outside; release outside"
+        << "2 2 0" << 1 << false;
 }
 
 void AntButtonMouseTest::sequences() {

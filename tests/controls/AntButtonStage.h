@@ -54,8 +54,9 @@ public:
         button = new TAntButton(&window);
         button->SetBounds(ButtonPlace.x(), ButtonPlace.y(), 50, 50);
         QObject::connect(button, &TAntButton::OnClick, [this] { log << "click"; });
-        QObject::connect(button, &TAntButton::OnMouseDown,
-                         [this](Qt::MouseButton, Qt::KeyboardModifiers, int, int) { log << "down"; });
+        QObject::connect(
+            button, &TAntButton::OnMouseDown,
+            [this](Qt::MouseButton, Qt::KeyboardModifiers, int, int) { log << "down"; });
         QObject::connect(button, &TAntButton::OnMouseMove,
                          [this](Qt::KeyboardModifiers, int, int) { log << "move"; });
         QObject::connect(button, &TAntButton::OnMouseUp,

@@ -154,16 +154,26 @@ void AntButtonTest::accelerator_data() {
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("consumed");
 
-    QTest::newRow("lower case") << "&Go" << "g" << true << true;
-    QTest::newRow("upper case") << "&Go" << "G" << true << true;
-    QTest::newRow("inside the word") << "Settin&gs" << "G" << true << true;
-    QTest::newRow("other letter") << "&Go" << "o" << true << false;
-    QTest::newRow("disabled") << "&Go" << "g" << false << false;
-    QTest::newRow("doubled ampersand") << "&&Go" << "g" << true << false;
-    QTest::newRow("after a doubled ampersand") << "&&&Go" << "g" << true << true;
-    QTest::newRow("ampersand typed") << "&&Go" << "&" << true << false;
-    QTest::newRow("trailing ampersand") << "Go&" << "g" << true << false;
-    QTest::newRow("no caption") << "" << "g" << true << false;
+    QTest::newRow("lower case") << "&Go"
+                                << "g" << true << true;
+    QTest::newRow("upper case") << "&Go"
+                                << "G" << true << true;
+    QTest::newRow("inside the word") << "Settin&gs"
+                                     << "G" << true << true;
+    QTest::newRow("other letter") << "&Go"
+                                  << "o" << true << false;
+    QTest::newRow("disabled") << "&Go"
+                              << "g" << false << false;
+    QTest::newRow("doubled ampersand") << "&&Go"
+                                       << "g" << true << false;
+    QTest::newRow("after a doubled ampersand") << "&&&Go"
+                                               << "g" << true << true;
+    QTest::newRow("ampersand typed") << "&&Go"
+                                     << "&" << true << false;
+    QTest::newRow("trailing ampersand") << "Go&"
+                                        << "g" << true << false;
+    QTest::newRow("no caption") << ""
+                                << "g" << true << false;
 }
 
 void AntButtonTest::accelerator() {

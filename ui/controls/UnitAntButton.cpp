@@ -266,8 +266,7 @@ void TAntButton::DrawCaptionUp(QPainter& painter, const QString& text, QRect rec
     rect.translate(FOffsetUpX, FOffsetUpY - 3);
     if (state == StatePressed && FOffsetClick)
         rect.translate(FOffsetClickX, FOffsetClickY);
-    static constexpr Qt::Alignment horizontal[] = {Qt::AlignLeft, Qt::AlignHCenter,
-                                                   Qt::AlignRight};
+    static constexpr Qt::Alignment horizontal[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     painter.drawText(rect,
                      Qt::AlignTop | horizontal[FAlignUpCaption] | Qt::TextSingleLine |
                          Qt::TextShowMnemonic,
