@@ -143,10 +143,10 @@ enum class BackupMade { None, Linked, Moved };
 // in place until the new one replaces it; where links are not supported the
 // file is moved, and the caller moves it back if the replacement fails.
 BackupMade KeepAsBackup(const std::string& path, const std::string& backupPath) {
+    ::unlink(backupPath.c_str()); // an older backup that cannot go simply stays
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return BackupMade::None;
-    ::unlink(backupPath.c_str()); // an older backup that cannot go simply stays
     if (::link(path.c_str(), backupPath.c_str()) == 0)
         return BackupMade::Linked;
     if (errno == EEXIST)
