@@ -1,0 +1,93 @@
+#include "DialogArt.h"
+
+#include "ArtFonts.h"
+#include "ButtonArt.h"
+#include "ImageOut.h"
+#include "LampArt.h"
+#include "Layout.h"
+#include "MeterFace.h"
+#include "meter/NeedleAngle.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace art {
+
+namespace {
+
+QPoint ToQPoint(NeedlePoint point) {
+    return QPoint(point.x, point.y);
+}
+
+} // namespace
+
+QImage DrawMeterWindow(const QImage& face, int level) {
+    QImage window = face.convertToFormat(QImage::Format_RGB32);
+    QPainter p(&window);
+    p.drawImage(kLampRx1, DrawLamp(true));
+    p.drawImage(kLampRx2, DrawLamp(false));
+    const ButtonState up = ButtonState::Up;
+    p.drawImage(kButtonSetup,
+                DrawButton(ButtonSymbol::Setup, ButtonBody::Black, ButtonState::Disabled));
+    p.drawImage(kButtonSynch, DrawButton(ButtonSymbol::Synch, ButtonBody::Green, up));
+    p.drawImage(kButtonAvg, DrawButton(ButtonSymbol::Avg, ButtonBody::Black, up));
+    p.drawImage(kButtonMinimise, DrawButton(ButtonSymbol::Minimise, ButtonBody::Black, up));
+    p.drawImage(kButtonClose, DrawButton(ButtonSymbol::Close, ButtonBody::Black, up));
+
+    // The needle as the meter draws it: a grey outline under a dark core.
+    const double angle = AngleForLevel(level);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(128, 128, 128), 3));
+    p.drawLine(ToQPoint(NeedlePointAt(angle, 25)), ToQPoint(NeedlePointAt(angle, kNeedleReach)));
+    p.setPen(QPen(QColor(32, 32, 32), 2));
+    p.drawLine(ToQPoint(NeedlePointAt(angle, kHubRadius)),
+               ToQPoint(NeedlePointAt(angle, kNeedleReach)));
+    return window;
+}
+
+QImage DrawInfoPicture(const QImage& meterWindow) {
+    return meterWindow.scaled(177, 98, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage DrawBanner() {
+    const int w = 412, h = 40;
+    QImage banner = NewPicture(w, h);
+    QPainter p(&banner);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    QLinearGradient ground(QPointF(0, 0), QPointF(0, h));
+    ground.setColorAt(0, QColor(44, 44, 48));
+    ground.setColorAt(1, QColor(14, 14, 16));
+    p.fillRect(banner.rect(), ground);
+    p.setPen(QColor(206, 24, 20));
+    p.drawLine(QPointF(0, h - 1.5), QPointF(w, h - 1.5));
+
+    // A small dial at the left: cream arc, red end, needle at S9.
+    const QPointF pivot(30, 34);
+    const double r = 24;
+    const QRectF circle(pivot.x() - r, pivot.y() - r, 2 * r, 2 * r);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(246, 237, 204), 3, Qt::SolidLine, Qt::FlatCap));
+    p.drawArc(circle, 35 * 16, 105 * 16);
+    p.setPen(QPen(QColor(220, 40, 30), 3, Qt::SolidLine, Qt::FlatCap));
+    p.drawArc(circle, 0 * 16, 35 * 16);
+    p.setPen(QPen(QColor(246, 237, 204), 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(pivot, pivot + QPointF(4, -21));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(120, 120, 126));
+    p.drawEllipse(pivot, 3, 3);
+
+    p.setPen(QColor(246, 237, 204));
+    p.setFont(SansFont(24, true));
+    p.drawText(QRectF(66, 0, 220, h - 3), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Vorrim-Rozi"));
+    p.setPen(QColor(170, 170, 176));
+    p.setFont(SansFont(11));
+    p.drawText(QRectF(0, 0, w - 12, h - 3), Qt::AlignRight | Qt::AlignVCenter,
+               QStringLiteral("analog S-meter for CAT"));
+    return banner;
+}
+
+} // namespace art
