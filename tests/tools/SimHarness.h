@@ -1,0 +1,85 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// Generous, so that a loaded machine never fails a test by being slow.
+constexpr std::chrono::milliseconds kPatience = 10s;
+
+// The simulator as a child process with its standard output and error on
+// pipes. The destructor kills and reaps it whatever happened in the test.
+class SimProcess {
+public:
+    explicit SimProcess(const std::vector<std::string>& args);
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+
+    // The first line of standard output, without its newline; empty if none came.
+    std::string firstLine(std::chrono::milliseconds timeout = kPatience);
+    // Everything written to standard output so far.
+    std::string outputText();
+    // Everything written to standard error so far.
+    std::string errorText();
+    // Waits until standard error contains text.
+    bool waitForError(const std::string& text, std::chrono::milliseconds timeout = kPatience);
+
+    // Waits for the process to end; gives its exit code, or nothing if it is
+    // still running or was killed by a signal.
+    std::optional<int> waitExit(std::chrono::milliseconds timeout = kPatience);
+    bool signal(int sig);
+
+private:
+    void collect(int fd, std::string& into, std::chrono::milliseconds wait);
+
+    pid_t pid_ = -1;
+    int outFd_ = -1, errFd_ = -1;
+    std::string out_, err_;
+    bool reaped_ = false;
+    int status_ = 0;
+};
+
+// Runs the simulator to its end (for --help and bad options).
+struct SimRun {
+    std::optional<int> exitCode;
+    std::string out, err;
+};
+SimRun runSim(const std::vector<std::string>& args);
+
+// The meter's end of the link: the path opened read-write, raw, non-blocking,
+// the way the meter opens its port.
+class MeterEnd {
+public:
+    explicit MeterEnd(const std::string& path);
+    ~MeterEnd();
+    MeterEnd(const MeterEnd&) = delete;
+    MeterEnd& operator=(const MeterEnd&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    bool write(const std::string& bytes);
+    // Reads until done(all bytes read so far) holds or the timeout passes.
+    std::string readUntil(const std::function<bool(const std::string&)>& done,
+                          std::chrono::milliseconds timeout = kPatience);
+    // Reads until count replies (texts ending in ";") have come.
+    std::string readReplies(size_t count, std::chrono::milliseconds timeout = kPatience);
+    // Reads whatever comes until nothing more arrives for quiet.
+    std::string drain(std::chrono::milliseconds quiet = 300ms);
+
+private:
+    int fd_ = -1;
+};
+
+// Opens fd's tty raw, 8N1, no echo.
+bool setRaw(int fd);
+
+// The S-meter readings N in a stream of replies such as "ZZSM0134;ZZSM0136;".
+std::vector<int> smeterValues(const std::string& stream, const std::string& prefix);

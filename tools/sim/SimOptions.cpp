@@ -1,0 +1,151 @@
+#include "SimOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace sim {
+namespace {
+
+bool parseInteger(const std::string& text, long min, long max, long& out) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < min || value > max)
+        return false;
+    out = value;
+    return true;
+}
+
+} // namespace
+
+ParseResult parseOptions(const std::vector<std::string>& args) {
+    ParseResult result;
+    SimOptions& o = result.options;
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name.erase(eq);
+        }
+
+        auto takeValue = [&](std::string& value) {
+            if (inlineValue) {
+                value = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size()) {
+                result.error = "option " + name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        auto takeNumber = [&](long min, long max, long& out) {
+            std::string value;
+            if (!takeValue(value))
+                return false;
+            if (!parseInteger(value, min, max, out)) {
+                result.error = "option " + name + " wants a whole number from " +
+                               std::to_string(min) + " to " + std::to_string(max) + ", not '" +
+                               value + "'";
+                return false;
+            }
+            return true;
+        };
+        auto flag = [&](bool& out) {
+            if (inlineValue) {
+                result.error = "option " + name + " takes no value";
+                return false;
+            }
+            out = true;
+            return true;
+        };
+
+        bool ok = true;
+        long number = 0;
+        if (name == "--help" || name == "-h") {
+            ok = flag(o.help);
+        } else if (name == "--device") {
+            ok = takeValue(o.device);
+            if (ok && o.device.empty()) {
+                result.error = "option --device needs a path";
+                ok = false;
+            }
+        } else if (name == "--link") {
+            ok = takeValue(o.link);
+            if (ok && o.link.empty()) {
+                result.error = "option --link needs a path";
+                ok = false;
+            }
+        } else if (name == "--level" || name == "--level2") {
+            ok = takeNumber(-1000, 1000, number);
+            (name == "--level" ? o.level1 : o.level2) = number;
+        } else if (name == "--delay") {
+            ok = takeNumber(0, 60000, number);
+            o.delayMs = static_cast<int>(number);
+        } else if (name == "--seed") {
+            ok = takeNumber(0, 2147483647, number);
+            o.seed = static_cast<std::uint32_t>(number);
+        } else if (name == "--split") {
+            ok = flag(o.split);
+        } else if (name == "--noise") {
+            ok = flag(o.noise);
+        } else if (name == "--silent") {
+            ok = flag(o.silent);
+        } else if (name == "--log") {
+            ok = flag(o.log);
+        } else if (name.rfind('-', 0) == 0) {
+            result.error = "unknown option " + name;
+            ok = false;
+        } else {
+            result.error = "unexpected argument '" + name + "'";
+            ok = false;
+        }
+        if (!ok)
+            return result;
+    }
+    return result;
+}
+
+std::string usageText(const std::string& programName) {
+    return "Usage: " + programName + R"( [OPTION]...
+Stands in for the SDR console program's CAT interface, so that the meter can
+run without a radio. Makes a pseudo-terminal in raw mode and prints the path
+that the meter should open as the first line of standard output.
+
+Commands answered (each ends in ";", nothing else is sent back):
+  ZZSM0;  S-meter of receiver 1, reply ZZSM0NNN; with NNN = (dBm + 140) x 2,
+          three digits clamped to 000..999 (so the level is NNN div 2 - 140)
+  ZZSM1;  S-meter of receiver 2, reply ZZSM1NNN;
+  ZZMD;   operating mode, reply ZZMD01;
+Any other command is ignored.
+
+By default each receiver hears a band: slow fading around S5 to S7 and now
+and then a strong station that comes up and fades away over a few seconds.
+
+Options:
+  --device PATH  serve an existing serial device (raw, 19200 8N1) instead of
+                 making a pseudo-terminal; PATH is printed as the first line
+  --link PATH    also make a symlink PATH to the served path, removed at the
+                 end; an existing file that is not a symlink is left alone
+  --level DBM    hold receiver 1 at DBM (a whole number, -73 is S9)
+  --level2 DBM   hold receiver 2 at DBM
+  --seed N       repeatable band signal
+  --delay MS     wait MS milliseconds before each reply
+  --split        send each reply in two writes, a short pause between them
+  --noise        send a few bytes without ";" after each reply
+  --silent       read commands and answer nothing
+  --log          write each command received, with a timestamp, to standard
+                 error
+  -h, --help     show this text and end
+
+Ends cleanly on SIGINT (Ctrl+C) or SIGTERM, exit status 0. A bad option ends
+it with status 2, a port or link that cannot be made with status 1.
+)";
+}
+
+} // namespace sim

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct SimOptions {
+    std::string device;                // serve this device instead of a new pseudo-terminal
+    std::string link;                  // symlink to the served path, removed at the end
+    std::optional<long> level1;        // fixed level of receiver 1 in dBm; band signal if empty
+    std::optional<long> level2;        // same for receiver 2
+    std::optional<std::uint32_t> seed; // makes the band signal repeatable
+    int delayMs = 0;                   // wait before each reply
+    bool split = false;                // each reply in two writes
+    bool noise = false;                // junk without ";" after each reply
+    bool silent = false;               // read commands, answer nothing
+    bool log = false;                  // each command to standard error
+    bool help = false;
+};
+
+struct ParseResult {
+    SimOptions options;
+    std::string error; // empty when the command line was understood
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+std::string usageText(const std::string& programName);
+
+} // namespace sim
