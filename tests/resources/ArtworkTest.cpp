@@ -1,0 +1,247 @@
+// Checks the committed pictures: sizes and colour depth, opaque buttons, the
+// embedded copies, and the scale of both faces against the needle's angles.
+
+#include "meter/NeedleAngle.h"
+#include "resources/ArtResources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSet>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QString OnDisk(const QString& name) {
+    return QDir(QStringLiteral(VR_RESOURCES_DIR)).filePath(name);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Picture {
+    const char* name;
+    int width;
+    int height;
+};
+
+const Picture kWindowPictures[] = {
+    {"face_wood.png", 353, 196},
+    {"face_black.png", 353, 196},
+    {"lamp_rx1_on.png", 15, 5},
+    {"lamp_rx1_off.png", 15, 5},
+    {"lamp_rx2_on.png", 15, 5},
+    {"lamp_rx2_off.png", 15, 5},
+    {"button_close_up.png", 25, 23},
+    {"button_close_down.png", 25, 23},
+    {"button_minimise_up.png", 25, 23},
+    {"button_minimise_down.png", 25, 23},
+    {"button_setup_up.png", 25, 23},
+    {"button_setup_down.png", 25, 23},
+    {"button_setup_disabled.png", 25, 23},
+    {"button_synch_up.png", 25, 23},
+    {"button_synch_down.png", 25, 23},
+    {"button_synch_on_up.png", 25, 23},
+    {"button_synch_on_down.png", 25, 23},
+    {"button_avg_up.png", 25, 23},
+    {"button_avg_down.png", 25, 23},
+    {"button_avg_on_up.png", 25, 23},
+    {"button_avg_on_down.png", 25, 23},
+    {"info.png", 177, 98},
+    {"banner.png", 412, 40},
+};
+
+const Picture kIcons[] = {{"icon_16.png", 16, 16},    {"icon_32.png", 32, 32},
+                          {"icon_48.png", 48, 48},    {"icon_64.png", 64, 64},
+                          {"icon_128.png", 128, 128}, {"icon_256.png", 256, 256}};
+
+// 8 bits per channel, RGB without alpha, as read from the PNG header.
+bool IsTrueColourPng(const QByteArray& png) {
+    const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    return png.size() > 26 && png.startsWith(signature) && png.mid(12, 4) == "IHDR" &&
+           png.at(24) == 8 && png.at(25) == 2;
+}
+
+TEST(Artwork, WindowPicturesAre24BitAtTheirSizes) {
+    for (const Picture& picture : kWindowPictures) {
+        SCOPED_TRACE(picture.name);
+        const QByteArray png = ReadAll(OnDisk(picture.name));
+        ASSERT_FALSE(png.isEmpty());
+        EXPECT_TRUE(IsTrueColourPng(png));
+        const QImage image = QImage::fromData(png);
+        EXPECT_EQ(image.size(), QSize(picture.width, picture.height));
+    }
+}
+
+TEST(Artwork, IconsAndDesktopFileExist) {
+    for (const Picture& icon : kIcons) {
+        SCOPED_TRACE(icon.name);
+        EXPECT_EQ(QImage(OnDisk(icon.name)).size(), QSize(icon.width, icon.height));
+    }
+    EXPECT_TRUE(ReadAll(OnDisk("icon.svg")).contains("<svg"));
+    const QByteArray desktop = ReadAll(OnDisk("vorrim-rozi.desktop"));
+    EXPECT_TRUE(desktop.startsWith("[Desktop Entry]\n"));
+    EXPECT_TRUE(desktop.contains("\nExec=vorrim-rozi\n"));
+    EXPECT_TRUE(desktop.contains("\nIcon=vorrim-rozi\n"));
+}
+
+// White is the image button's transparent colour; these buttons must be opaque
+// everywhere. A pressed picture must also differ from the released one.
+TEST(Artwork, ButtonsHaveNoPureWhiteAndLookPressedWhenDown) {
+    for (const Picture& picture : kWindowPictures) {
+        const QString name = QString::fromLatin1(picture.name);
+        if (!name.startsWith("button_"))
+            continue;
+        SCOPED_TRACE(picture.name);
+        const QImage image = QImage(OnDisk(name)).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(image.isNull());
+        int whites = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                whites += image.pixel(x, y) == qRgb(255, 255, 255);
+        EXPECT_EQ(whites, 0);
+        if (name.endsWith("_down.png")) {
+            QString up = name;
+            up.replace("_down.png", "_up.png");
+            EXPECT_NE(image, QImage(OnDisk(up)).convertToFormat(QImage::Format_RGB32));
+        }
+    }
+}
+
+// Linking vr_resources alone must make the pictures available, byte for byte
+// the committed files.
+TEST(Artwork, EmbeddedPicturesAreTheCommittedFiles) {
+    EXPECT_TRUE(art::ArtResourcesPresent());
+    std::vector<Picture> all(std::begin(kWindowPictures), std::end(kWindowPictures));
+    all.insert(all.end(), std::begin(kIcons), std::end(kIcons));
+    for (const Picture& picture : all) {
+        SCOPED_TRACE(picture.name);
+        const QByteArray embedded = ReadAll(QStringLiteral(":/art/") + picture.name);
+        ASSERT_FALSE(embedded.isEmpty());
+        EXPECT_EQ(embedded, ReadAll(OnDisk(picture.name)));
+    }
+    EXPECT_EQ(QImage(art::kFaceWood).size(), QSize(353, 196));
+    EXPECT_EQ(QImage(art::kSetupDisabled).size(), QSize(25, 23));
+}
+
+// ---- The scale ----
+
+enum class Ink { Black, Red };
+
+bool IsInk(QRgb pixel, Ink ink) {
+    const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+    if (ink == Ink::Black)
+        return std::max({r, g, b}) < 80;
+    return r > 150 && g < 90 && b < 90;
+}
+
+// Pixels of one ink along the ray at angle, in the band where the marks stand
+// (the needle's tip reaches radius 145).
+int InkAlongRay(const QImage& face, double angle, Ink ink) {
+    QSet<QPair<int, int>> seen;
+    int count = 0;
+    for (double radius = 135; radius <= 145; radius += 0.25) {
+        const NeedlePoint p = NeedlePointAt(angle, radius);
+        if (seen.contains({p.x, p.y}))
+            continue;
+        seen.insert({p.x, p.y});
+        count += IsInk(face.pixel(p.x, p.y), ink);
+    }
+    return count;
+}
+
+struct ScaleMark {
+    int level;
+    Ink ink;
+    bool major;
+};
+
+// S0 to S9 every 6 dB in black, +10 to +60 dB over S9 every 10 dB in red, and a
+// minor mark halfway between each pair.
+std::vector<ScaleMark> AllMarks() {
+    std::vector<ScaleMark> marks;
+    for (int level = -127; level <= -73; level += 6) {
+        marks.push_back({level, Ink::Black, true});
+        if (level < -73)
+            marks.push_back({level + 3, Ink::Black, false});
+    }
+    for (int level = -63; level <= -13; level += 10) {
+        marks.push_back({level - 5, Ink::Red, false});
+        marks.push_back({level, Ink::Red, true});
+    }
+    return marks;
+}
+
+class FaceScale : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        face = QImage(OnDisk(GetParam())).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(face.size(), QSize(353, 196));
+    }
+    QImage face;
+};
+
+TEST_P(FaceScale, EveryMajorMarkLiesOnItsNeedleRayInItsColour) {
+    for (const ScaleMark& mark : AllMarks()) {
+        if (!mark.major)
+            continue;
+        SCOPED_TRACE(mark.level);
+        const double angle = AngleForLevel(mark.level);
+        const Ink other = mark.ink == Ink::Black ? Ink::Red : Ink::Black;
+        EXPECT_GE(InkAlongRay(face, angle, mark.ink), 4);
+        EXPECT_EQ(InkAlongRay(face, angle, other), 0);
+    }
+}
+
+TEST_P(FaceScale, MarksStandAtTheTabulatedAngles) {
+    const struct {
+        const char* mark;
+        double anglePerPi;
+        Ink ink;
+    } cases[] = {
+        {"S0", 0.22, Ink::Black},    {"S1", 0.246535, Ink::Black}, {"S9", 0.478114, Ink::Black},
+        {"+20", 0.574605, Ink::Red}, {"+40", 0.671096, Ink::Red},  {"+60", 0.767588, Ink::Red},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mark);
+        EXPECT_GE(InkAlongRay(face, c.anglePerPi * kPi, c.ink), 4);
+    }
+}
+
+TEST_P(FaceScale, NothingMidwayBetweenNeighbouringMarks) {
+    std::vector<ScaleMark> marks = AllMarks();
+    std::sort(marks.begin(), marks.end(),
+              [](const ScaleMark& a, const ScaleMark& b) { return a.level < b.level; });
+    for (size_t i = 1; i < marks.size(); ++i) {
+        const double midway =
+            (AngleForLevel(marks[i - 1].level) + AngleForLevel(marks[i].level)) / 2;
+        SCOPED_TRACE(testing::Message()
+                     << "between " << marks[i - 1].level << " and " << marks[i].level << " dBm");
+        EXPECT_EQ(InkAlongRay(face, midway, Ink::Black), 0);
+        EXPECT_EQ(InkAlongRay(face, midway, Ink::Red), 0);
+    }
+}
+
+TEST_P(FaceScale, DarkHubOverThePivotAndACreamDial) {
+    for (const QPoint inHub : {QPoint(178, 170), QPoint(178, 152), QPoint(161, 170)})
+        EXPECT_LT(qGray(face.pixel(inHub)), 90) << inHub.x() << "," << inHub.y();
+    const QRgb dial = face.pixel(178, 60);
+    EXPECT_GT(qRed(dial), 200);
+    EXPECT_GT(qGreen(dial), 190);
+    EXPECT_GT(qRed(dial), qBlue(dial) + 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothFaces, FaceScale, ::testing::Values("face_wood.png", "face_black.png"),
+    [](const auto& info) {
+        return QString::fromLatin1(info.param).section('.', 0, 0).toStdString();
+    });
+
+} // namespace
