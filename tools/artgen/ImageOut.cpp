@@ -27,8 +27,8 @@ void AvoidPureWhite(QImage& image) {
 bool SavePicture(const QImage& image, const QString& folder, const QString& name) {
     const QString path = QDir(folder).filePath(name);
     QImageWriter writer(path, "png");
-    // Maximum compression keeps the committed files small; the pixels are the same.
-    writer.setCompression(9);
+    // For PNG, quality 0 asks for the strongest compression: small files, same pixels.
+    writer.setQuality(0);
     if (!writer.write(image.convertToFormat(QImage::Format_RGB888))) {
         std::fprintf(stderr, "artgen: cannot write %s: %s\n", qPrintable(path),
                      qPrintable(writer.errorString()));

@@ -59,7 +59,7 @@ bool WriteIcons(const QString& folder) {
         std::fprintf(stderr, "artgen: cannot write %s\n", qPrintable(svg.fileName()));
     for (int size : {16, 32, 48, 64, 128, 256}) {
         const QString path = QDir(folder).filePath(QStringLiteral("icon_%1.png").arg(size));
-        if (!AppIconBitmap(size).save(path, "png", 9)) {
+        if (!AppIconBitmap(size).save(path, "png", 0)) {
             std::fprintf(stderr, "artgen: cannot write %s\n", qPrintable(path));
             ok = false;
         }
