@@ -160,7 +160,7 @@ void DrawScale(QPainter& p) {
         p.drawLine(DialPoint(angle, inner), DialPoint(angle, outer));
         if (!mark.label.isEmpty()) {
             p.setPen(colour);
-            p.setFont(SansFont(mark.overS9 ? 12 : 12, true));
+            p.setFont(SansFont(mark.overS9 ? 12 : 11, true)); // the S digits stand closer
             DrawRadialText(p, angle, kLabelRadius, mark.label);
         }
     }
