@@ -83,3 +83,10 @@ bool setRaw(int fd);
 
 // The S-meter readings N in a stream of replies such as "ZZSM0134;ZZSM0136;".
 std::vector<int> smeterValues(const std::string& stream, const std::string& prefix);
+
+// Whether text has the given shape: "#" stands for any decimal digit, every
+// other character for itself ("ZZMD##;").
+bool hasShape(const std::string& text, const std::string& shape);
+
+// The line of text that contains part, without its newline; empty if none.
+std::string lineWith(const std::string& text, const std::string& part);

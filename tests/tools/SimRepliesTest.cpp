@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -75,7 +74,7 @@ TEST_F(SimReplies, EachReceiverHasItsOwnLevel) {
 
 TEST_F(SimReplies, ModeQueryGetsTwoDigitMode) {
     start({"--level", "-73"});
-    EXPECT_TRUE(std::regex_match(ask("ZZMD;"), std::regex("ZZMD[0-9]{2};")));
+    EXPECT_TRUE(hasShape(ask("ZZMD;"), "ZZMD##;"));
 }
 
 TEST_F(SimReplies, OtherCommandsAndJunkAreIgnored) {
@@ -97,8 +96,7 @@ TEST_F(SimReplies, CommandsInPiecesAndSeveralInOneWrite) {
     EXPECT_EQ(ask(";"), "ZZSM0134;");
 
     const std::string replies = ask("ZZSM0;ZZSM1;ZZMD;ZZSM0;", 4);
-    EXPECT_TRUE(std::regex_match(replies, std::regex("ZZSM0134;ZZSM1080;ZZMD[0-9]{2};ZZSM0134;")))
-        << replies;
+    EXPECT_TRUE(hasShape(replies, "ZZSM0134;ZZSM1080;ZZMD##;ZZSM0134;")) << replies;
 }
 
 TEST_F(SimReplies, OverlongTextIsDroppedWholeAtItsSemicolon) {
@@ -150,9 +148,8 @@ TEST_F(SimReplies, LogShowsEachCommandWithTimestamp) {
     ASSERT_TRUE(meter_->write("ZZXY;"));
     ASSERT_TRUE(sim_->waitForError("ZZXY;")) << sim_->errorText();
     const std::string log = sim_->errorText();
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"((^|\n)\d\d:\d\d:\d\d\.\d{3} ZZSM0;\n)")))
-        << log;
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d{3} ZZXY; \(ignored\)\n)"))) << log;
+    EXPECT_TRUE(hasShape(lineWith(log, "ZZSM0;"), "##:##:##.### ZZSM0;")) << log;
+    EXPECT_TRUE(hasShape(lineWith(log, "ZZXY;"), "##:##:##.### ZZXY; (ignored)")) << log;
 }
 
 TEST_F(SimReplies, DelayedRepliesKeepTheirOrder) {
@@ -161,8 +158,7 @@ TEST_F(SimReplies, DelayedRepliesKeepTheirOrder) {
     ASSERT_TRUE(meter_->write("ZZMD;"));
     ASSERT_TRUE(meter_->write("ZZSM1;"));
     const std::string replies = meter_->readReplies(3);
-    EXPECT_TRUE(std::regex_match(replies, std::regex("ZZSM0134;ZZMD[0-9]{2};ZZSM1080;")))
-        << replies;
+    EXPECT_TRUE(hasShape(replies, "ZZSM0134;ZZMD##;ZZSM1080;")) << replies;
 }
 
 TEST_F(SimReplies, BandSignalStaysPlausibleAndMoves) {
