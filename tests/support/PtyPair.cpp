@@ -15,6 +15,9 @@ PtyPair::PtyPair() {
     }
     slavePath_ = name;
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    // A child process started by a test must not keep the pair alive.
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
 }
 
 PtyPair::~PtyPair() {
@@ -43,8 +46,8 @@ std::string PtyPair::read(size_t count, std::chrono::milliseconds timeout) {
     std::string got;
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (got.size() < count) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         pollfd p{master_, POLLIN, 0};

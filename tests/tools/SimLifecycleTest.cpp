@@ -113,10 +113,8 @@ TEST_P(SimStopSignal, EndsWithStatus0) {
     EXPECT_EQ(sim.waitExit(), 0) << sim.errorText();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SimStopSignal, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) {
-                             return info.param == SIGINT ? "SIGINT" : "SIGTERM";
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, SimStopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(SimLink, MadeToThePathAndRemovedAtTheEnd) {
     TempDir dir;

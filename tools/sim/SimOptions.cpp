@@ -143,7 +143,7 @@ Options:
                  error
   -h, --help     show this text and end
 
-Ends cleanly on SIGINT (Ctrl+C) or SIGTERM, exit status 0. A bad option ends
+Ends cleanly on SIGINT (Ctrl+C), SIGTERM or SIGHUP, exit status 0. A bad option ends
 it with status 2, a port or link that cannot be made with status 1.
 )";
 }

@@ -31,7 +31,11 @@ bool installStopSignals() {
     struct sigaction sa {};
     sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);
-    return sigaction(SIGINT, &sa, nullptr) == 0 && sigaction(SIGTERM, &sa, nullptr) == 0;
+    // A closed terminal ends the simulator as cleanly as Ctrl+C; a closed log
+    // reader must not kill it before it has removed its link.
+    signal(SIGPIPE, SIG_IGN);
+    return sigaction(SIGINT, &sa, nullptr) == 0 && sigaction(SIGTERM, &sa, nullptr) == 0 &&
+           sigaction(SIGHUP, &sa, nullptr) == 0;
 }
 
 } // namespace
