@@ -210,13 +210,13 @@ bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {
 
     termios t;
     // Not a tty, or taken by someone else. flock holds against every process
-    // that asks for it, root included; TIOCEXCL also keeps out non-root
-    // programs that do not use flock.
+    // that asks for it, root included, and the kernel drops it however the
+    // holder ends. (TIOCEXCL would outlive a crashed meter on a pty that the
+    // console side keeps open, and lock the user out of the port.)
     if (tcgetattr(fd, &t) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;
     }
-    ioctl(fd, TIOCEXCL);
 
     // TCSANOW, not TCSAFLUSH: bytes that are already waiting must stay.
     ApplyRawMode(&t);
@@ -230,7 +230,6 @@ bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {
 void TPortaSeriale::Close(PortHandle handle) {
     if (handle == INVALID_HANDLE_VALUE)
         return;
-    ioctl(handle, TIOCNXCL); // the flag belongs to the tty and would outlive us
     ::close(handle);
 }
 
