@@ -21,7 +21,8 @@ public:
     bool write(const std::string& bytes);
     // Reads from the master side until count bytes have come or the timeout
     // has passed; gives what came.
-    std::string read(size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+    std::string read(size_t count,
+                     std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
     // Reads whatever arrives until nothing more comes for quiet.
     std::string drain(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
     // Closes the master side: the slave sees a hang-up.
@@ -43,7 +44,9 @@ bool waitFor(Pred pred, std::chrono::milliseconds timeout = std::chrono::millise
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end)
             return pred();
-        struct timespec ts{0, 2'000'000};
+        struct timespec ts {
+            0, 2'000'000
+        };
         nanosleep(&ts, nullptr);
     }
     return true;
