@@ -14,7 +14,7 @@ link="${XDG_RUNTIME_DIR:-/tmp}/vorrim-rozi-cat-$(id -u)"
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
-echo "The console simulator answers on $link (a changing band signal)."
+echo "The console simulator answers on $link."
 
 if [ -x "$meter" ]; then
     # The meter reads its settings from the current folder.
