@@ -79,14 +79,12 @@ QImage DrawBanner() {
     p.setBrush(QColor(120, 120, 126));
     p.drawEllipse(pivot, 3, 3);
 
+    // The lettering stays left of x = 240: the dialog's OK and Cancel buttons
+    // cover the right part of the banner.
     p.setPen(QColor(246, 237, 204));
     p.setFont(SansFont(24, true));
     p.drawText(QRectF(66, 0, 220, h - 3), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Vorrim-Rozi"));
-    p.setPen(QColor(170, 170, 176));
-    p.setFont(SansFont(11));
-    p.drawText(QRectF(0, 0, w - 12, h - 3), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("analog S-meter for CAT"));
     return banner;
 }
 
