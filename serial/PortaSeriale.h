@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/DcbMirror.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,7 +16,10 @@ inline constexpr PortHandle INVALID_HANDLE_VALUE = -1;
 // gives it to the caller and every other operation takes it back. Failures are
 // reported through results only (false, empty text, a byte with got false).
 // Operations on INVALID_HANDLE_VALUE call nothing and give a neutral result.
-class TPortaSeriale {
+// The line settings live in the inherited DcbMirror fields (BaudRate,
+// ByteSize, Parity, StopBits, Flags, ...), read by GetState and written by
+// SetState.
+class TPortaSeriale : public DcbMirror {
 public:
     // Lists the machine's serial ports into Ports, sorted by SortPorts.
     TPortaSeriale();
@@ -23,19 +28,6 @@ public:
     TPortaSeriale& operator=(const TPortaSeriale&) = delete;
 
     std::vector<std::string> Ports;
-
-    // Mirror of the Windows device-control block, mapped to termios by
-    // GetState / SetState.
-    uint32_t DCBlength = 0;
-    uint32_t BaudRate = 0;
-    uint32_t Flags = 0;
-    uint16_t wReserved = 0;
-    uint16_t XonLim = 0;
-    uint16_t XoffLim = 0;
-    uint8_t ByteSize = 0;
-    uint8_t Parity = 0;
-    uint8_t StopBits = 0;
-    uint16_t wReserved1 = 0;
 
     // Opens the port exclusively for reading and writing, in raw mode.
     // "COMn" names /dev/ttyS(n-1); a name beginning with "/" is a device

@@ -34,34 +34,6 @@ constexpr uint32_t CE_IOE = 0x0400;
 // non-blocking so that a stalled line cannot freeze the caller.
 constexpr std::chrono::milliseconds kWriteWait{50};
 
-DcbMirror MirrorOf(const TPortaSeriale& port) {
-    DcbMirror dcb;
-    dcb.DCBlength = port.DCBlength;
-    dcb.BaudRate = port.BaudRate;
-    dcb.Flags = port.Flags;
-    dcb.wReserved = port.wReserved;
-    dcb.XonLim = port.XonLim;
-    dcb.XoffLim = port.XoffLim;
-    dcb.ByteSize = port.ByteSize;
-    dcb.Parity = port.Parity;
-    dcb.StopBits = port.StopBits;
-    dcb.wReserved1 = port.wReserved1;
-    return dcb;
-}
-
-void SetMirror(const DcbMirror& dcb, TPortaSeriale& port) {
-    port.DCBlength = dcb.DCBlength;
-    port.BaudRate = dcb.BaudRate;
-    port.Flags = dcb.Flags;
-    port.wReserved = dcb.wReserved;
-    port.XonLim = dcb.XonLim;
-    port.XoffLim = dcb.XoffLim;
-    port.ByteSize = dcb.ByteSize;
-    port.Parity = dcb.Parity;
-    port.StopBits = dcb.StopBits;
-    port.wReserved1 = dcb.wReserved1;
-}
-
 // "COMn" with n >= 1, any case; gives n, or 0 for any other name.
 unsigned ComNumber(const std::string& name) {
     if (name.size() < 4 || name.size() > 8 || strncasecmp(name.c_str(), "COM", 3) != 0)
@@ -245,9 +217,7 @@ void TPortaSeriale::GetState(PortHandle handle) {
     termios t;
     if (tcgetattr(handle, &t) != 0)
         return; // the mirror keeps what it held
-    DcbMirror dcb;
-    TermiosToDcb(t, &dcb);
-    SetMirror(dcb, *this);
+    TermiosToDcb(t, this);
 }
 
 bool TPortaSeriale::SetState(PortHandle handle) {
@@ -256,7 +226,7 @@ bool TPortaSeriale::SetState(PortHandle handle) {
     termios t;
     if (tcgetattr(handle, &t) != 0)
         return false;
-    if (!DcbToTermios(MirrorOf(*this), &t))
+    if (!DcbToTermios(*this, &t))
         return false;
     if (tcsetattr(handle, TCSANOW, &t) != 0)
         return false;

@@ -1,24 +1,12 @@
 #pragma once
 
+#include "serial/DcbMirror.h"
+
 #include <cstdint>
 #include <termios.h>
 
 // Pure translations between termios and the DCB mirror of TPortaSeriale, kept
 // apart from the device so that they can be checked without a port.
-
-// The mirrored members of a Windows device-control block.
-struct DcbMirror {
-    uint32_t DCBlength = 0;
-    uint32_t BaudRate = 0;
-    uint32_t Flags = 0;
-    uint16_t wReserved = 0;
-    uint16_t XonLim = 0;
-    uint16_t XoffLim = 0;
-    uint8_t ByteSize = 0;
-    uint8_t Parity = 0;
-    uint8_t StopBits = 0;
-    uint16_t wReserved1 = 0;
-};
 
 // Bits of the DCB's Flags word.
 namespace DcbFlag {
