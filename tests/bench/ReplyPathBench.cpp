@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
-#include <sys/ioctl.h>
 
 #include <array>
 #include <string>
@@ -53,12 +52,11 @@ struct MeterOnPty {
     }
     ~MeterOnPty() { meter.FPort->Close(meter.FPortHandle); }
 
-    // Waits (without spinning) until count bytes wait at the meter's port.
+    // Waits until count bytes wait at the meter's port; poll wakes as soon as
+    // bytes come, so the wait adds no sleep to the figure.
     bool WaitForBytes(size_t count) {
         for (int rounds = 0; rounds < 1000; ++rounds) {
-            int waiting = 0;
-            ioctl(meter.FPortHandle, FIONREAD, &waiting);
-            if (static_cast<size_t>(waiting) >= count)
+            if (bytesWaiting(meter.FPortHandle) >= count)
                 return true;
             pollfd p{meter.FPortHandle, POLLIN, 0};
             poll(&p, 1, 5);

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/ioctl.h>
-
 #include <string>
 #include <vector>
 
@@ -61,15 +59,12 @@ public:
     }
     ~MeterOnPty() { meter.FPort->Close(meter.FPortHandle); }
 
-    size_t Waiting() const {
-        int count = 0;
-        return ioctl(meter.FPortHandle, FIONREAD, &count) == 0 ? static_cast<size_t>(count) : 0;
-    }
+    size_t Waiting() const { return bytesWaiting(meter.FPortHandle); }
 
     // Writes the bytes and, once all of them wait at the meter, drains once.
     void Drain(const std::string& bytes) {
         ASSERT_TRUE(pty.write(bytes));
-        ASSERT_TRUE(waitFor([&] { return Waiting() >= bytes.size(); }, 5000ms))
+        ASSERT_TRUE(waitForBytes(meter.FPortHandle, bytes.size(), 5000ms))
             << "only " << Waiting() << " of " << bytes.size() << " bytes arrived";
         meter.ReadReply(meter.FPortHandle, meter.FReplyBuffer);
         EXPECT_EQ(Waiting(), 0u) << "the drain left bytes waiting";

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <string>
-#include <sys/ioctl.h>
 
 namespace {
 
@@ -21,12 +20,7 @@ protected:
     void TearDown() override { port.Close(handle); }
 
     // Waits until the slave side has count bytes in its input queue.
-    bool waitWaiting(int count) {
-        return waitFor([&] {
-            int n = 0;
-            return ioctl(handle, FIONREAD, &n) == 0 && n >= count;
-        });
-    }
+    bool waitWaiting(size_t count) { return waitForBytes(handle, count); }
 
     PtyPair pty;
     TPortaSeriale port;

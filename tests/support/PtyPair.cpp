@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 PtyPair::PtyPair() {
@@ -87,4 +88,9 @@ void PtyPair::closeSlave() {
     if (slave_ >= 0)
         ::close(slave_);
     slave_ = -1;
+}
+
+size_t bytesWaiting(int fd) {
+    int count = 0;
+    return ioctl(fd, FIONREAD, &count) == 0 && count > 0 ? static_cast<size_t>(count) : 0;
 }

@@ -37,6 +37,10 @@ private:
     std::string slavePath_;
 };
 
+// Bytes waiting in the input queue of an open tty descriptor (the meter's
+// side); 0 when it cannot be asked.
+size_t bytesWaiting(int fd);
+
 // Polls until pred() is true or the timeout passes; gives pred()'s last value.
 template <typename Pred>
 bool waitFor(Pred pred, std::chrono::milliseconds timeout = std::chrono::milliseconds(1000)) {
@@ -50,4 +54,10 @@ bool waitFor(Pred pred, std::chrono::milliseconds timeout = std::chrono::millise
         nanosleep(&ts, nullptr);
     }
     return true;
+}
+
+// Waits until at least count bytes wait at the tty descriptor fd.
+inline bool waitForBytes(int fd, size_t count,
+                         std::chrono::milliseconds timeout = std::chrono::milliseconds(1000)) {
+    return waitFor([&] { return bytesWaiting(fd) >= count; }, timeout);
 }
