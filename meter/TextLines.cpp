@@ -5,10 +5,19 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+const std::string_view kUtf16LeMark = "\xFF\xFE";
+const std::string_view kUtf16BeMark = "\xFE\xFF";
+const std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+bool StartsWith(const std::string& bytes, std::string_view prefix) {
+    return bytes.compare(0, prefix.size(), prefix) == 0;
+}
 
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -160,17 +169,23 @@ BackupMade KeepAsBackup(const std::string& path, const std::string& backupPath) 
 
 std::vector<std::string> DecodeTextLines(const std::string& fileBytes) {
     std::string text;
-    if (fileBytes.compare(0, 2, "\xFF\xFE") == 0) {
+    if (StartsWith(fileBytes, kUtf16LeMark)) {
         text = Utf16ToUtf8(fileBytes, false);
-    } else if (fileBytes.compare(0, 2, "\xFE\xFF") == 0) {
+    } else if (StartsWith(fileBytes, kUtf16BeMark)) {
         text = Utf16ToUtf8(fileBytes, true);
     } else {
-        const size_t skip = fileBytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-        text = fileBytes.substr(skip);
+        text = fileBytes.substr(StartsWith(fileBytes, kUtf8Mark) ? kUtf8Mark.size() : 0);
         const size_t nul = text.find('\0');
         if (nul != std::string::npos)
             text.resize(nul);
     }
+    // Marks repeated at the start of the text go with the first one. Kept,
+    // they would start the first line, where no key can match, and a save
+    // could not write them back so that they read the same way again.
+    size_t marks = 0;
+    while (text.compare(marks, kUtf8Mark.size(), kUtf8Mark) == 0)
+        marks += kUtf8Mark.size();
+    text.erase(0, marks);
     return SplitLines(text);
 }
 
@@ -180,6 +195,11 @@ std::string EncodeTextLines(const std::vector<std::string>& lines) {
         text += line;
         text += "\r\n";
     }
+    // Text that begins like a mark would be read as that mark; a UTF-8 mark in
+    // front is the one that reading takes instead.
+    if (StartsWith(text, kUtf16LeMark) || StartsWith(text, kUtf16BeMark) ||
+        StartsWith(text, kUtf8Mark))
+        text.insert(0, kUtf8Mark);
     return text;
 }
 

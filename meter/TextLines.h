@@ -6,12 +6,18 @@
 // A text file held as a list of lines (byte strings without their line ends).
 //
 // Reading: a byte-order mark selects the encoding (FF FE UTF-16 little-endian,
-// FE FF UTF-16 big-endian, EF BB BF UTF-8) and is dropped; UTF-16 text becomes
-// UTF-8. Without a mark the bytes are taken as they are (8-bit text, UTF-8 on
-// this system). A character of code 0 ends the text. Lines end at CR LF, a lone
-// CR or a lone LF; the end of the last line does not start another line.
+// FE FF UTF-16 big-endian, EF BB BF UTF-8) and is dropped, together with every
+// further U+FEFF that the text begins with; UTF-16 text becomes UTF-8. Without
+// a mark the bytes are taken as they are (8-bit text, UTF-8 on this system). A
+// character of code 0 ends the text. Lines end at CR LF, a lone CR or a lone
+// LF; the end of the last line does not start another line.
 //
-// Writing: 8-bit text without a mark, every line followed by CR LF.
+// Writing: 8-bit text, every line followed by CR LF, without a mark unless the
+// text itself begins with the bytes of one (of what reading gives, only text
+// that followed a UTF-8 mark can begin with FF FE or FE FF): such text gets a
+// UTF-8 mark in front, which reading drops again. Lines that reading gave thus
+// read back as the same lines, and text without a mark comes back byte for
+// byte.
 
 // Splits the whole content of a file into lines by the reading rules.
 std::vector<std::string> DecodeTextLines(const std::string& fileBytes);

@@ -5,7 +5,9 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "meter/NumberText.h"
@@ -172,6 +174,89 @@ TEST_F(ConfigFileTest, UnchangedSaveIsByteForByteAndDropsTheUtf8Mark) {
         EXPECT_TRUE(fresh.SaveConfig()) << name;
         EXPECT_EQ(ReadBytes(kConfig), Fixture("example-crlf.txt")) << name;
         EXPECT_EQ(ReadBytes(kBackup), Fixture(name)) << name;
+    }
+}
+
+// The settings that LoadConfig reads, side by side for comparison.
+struct Settings {
+    std::string port;
+    bool woodBox;
+    int32_t top, left, interval;
+    bool avgOn;
+    int32_t avgType, autoSynch;
+
+    explicit Settings(const TSmeterCore& c)
+        : port(c.FComPort), woodBox(c.FWoodBox), top(c.FSmeterTop), left(c.FSmeterLeft),
+          interval(c.FCatInterval), avgOn(c.FAvgOn), avgType(c.FAvgType), autoSynch(c.FAutoSynch) {}
+    Settings(std::string p, bool w, int32_t t, int32_t l, int32_t i, bool on, int32_t type,
+             int32_t a)
+        : port(std::move(p)), woodBox(w), top(t), left(l), interval(i), avgOn(on), avgType(type),
+          autoSynch(a) {}
+    bool operator==(const Settings& o) const {
+        return std::tie(port, woodBox, top, left, interval, avgOn, avgType, autoSynch) ==
+               std::tie(o.port, o.woodBox, o.top, o.left, o.interval, o.avgOn, o.avgType,
+                        o.autoSynch);
+    }
+};
+
+void PrintTo(const Settings& s, std::ostream* os) {
+    *os << "{" << s.port << " wood " << s.woodBox << " top " << s.top << " left " << s.left
+        << " interval " << s.interval << " avgOn " << s.avgOn << " avgType " << s.avgType
+        << " autoSynch " << s.autoSynch << "}";
+}
+
+std::string Utf16Le(const std::string& ascii) {
+    std::string out;
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+// Files whose text begins with a byte-order mark again, right behind the mark
+// that selects the encoding: the settings read at the first start are the
+// ones read after a save with nothing changed, and so are the lines.
+TEST_F(ConfigFileTest, RepeatedMarkReadsTheSameBeforeAndAfterASave) {
+    const Lines settingLines = {"ComCat1=COM5;",  "ColorBackground=1;", "SmeterTop=20;",
+                                "SmeterLeft=20;", "TimerInterval=100;", "AvgOn=0;",
+                                "AvgType=3;",     "AutoSynch=1;"};
+    const std::string body = Text(settingLines);
+    Lines withMarkLine = settingLines;
+    withMarkLine.insert(withMarkLine.begin(), "\xFE\xFF;");
+
+    struct MarkCase {
+        const char* name;
+        std::string bytes;
+        Lines lines; // as read at the first start
+    };
+    const MarkCase cases[] = {
+        {"UTF-8 mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF" + body, settingLines},
+        {"UTF-8 mark three times", "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF" + body, settingLines},
+        {"UTF-16 mark after the UTF-8 one", "\xEF\xBB\xBF\xFE\xFF;\r\n" + body, withMarkLine},
+        {"UTF-16 LE mark twice", "\xFF\xFE\xFF\xFE" + Utf16Le(body), settingLines},
+    };
+    const Settings expected("COM5", false, 20, 20, 100, false, 3, 1);
+
+    for (const MarkCase& c : cases) {
+        WriteBytes(kConfig, c.bytes);
+        TestCore first;
+        first.windowFollowsFields = true;
+        ASSERT_TRUE(first.LoadConfigLines()) << c.name;
+        first.LoadConfig();
+        EXPECT_EQ(Settings(first), expected) << c.name;
+        EXPECT_EQ(first.FConfigLines, c.lines) << c.name;
+        ASSERT_TRUE(first.SaveConfig()) << c.name;
+        const std::string saved = ReadBytes(kConfig);
+
+        TestCore second;
+        second.windowFollowsFields = true;
+        ASSERT_TRUE(second.LoadConfigLines()) << c.name;
+        second.LoadConfig();
+        EXPECT_EQ(Settings(second), expected) << c.name;
+        EXPECT_EQ(second.FConfigLines, c.lines) << c.name;
+        ASSERT_TRUE(second.SaveConfig()) << c.name;
+        EXPECT_EQ(ReadBytes(kConfig), saved) << c.name << ": a second save changes the file";
     }
 }
 
