@@ -17,13 +17,13 @@ void TSmeterCore::SendModeQuery(PortHandle handle) {
 void TSmeterCore::ReadReply(PortHandle handle, std::u16string& buffer) {
     if (!FPort)
         return;
-    for (;;) {
-        bool got = false;
-        const uint8_t byte = FPort->ReadByte(handle, got);
-        if (!got)
-            return;
-        buffer.push_back(static_cast<char16_t>(byte));
-        HandleReplyChar(buffer.back(), buffer);
+    // One read of what is waiting now: a peer that never stops writing cannot
+    // hold the window, and what comes meanwhile is handled at the next call.
+    std::u16string received;
+    FPort->ReadText(handle, received);
+    for (const char16_t ch : received) {
+        buffer.push_back(ch);
+        HandleReplyChar(ch, buffer);
     }
 }
 

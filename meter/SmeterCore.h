@@ -13,10 +13,12 @@
 inline constexpr size_t kReplyBufferLimit = 64;
 
 // The meter's state that needs no window, and the logic that works on it: the
-// CAT exchange with the console program, the needle model and the
-// configuration file. The meter window derives from this class and fills in
-// the hooks (repaint, error box, window position). Other parts of the program
-// read and change the fields directly, as the window and the Setup dialog do.
+// window's life from creation to close, the polling cycle, the CAT exchange
+// with the console program, the needle model, the window's own controls and
+// the configuration file. The meter window derives from this class and fills
+// in the hooks (repaint, error box, timers, controls, window position). Other
+// parts of the program read and change the fields directly, as the window and
+// the Setup dialog do.
 class TSmeterCore {
 public:
     TSmeterCore();
@@ -24,13 +26,46 @@ public:
     TSmeterCore(const TSmeterCore&) = delete;
     TSmeterCore& operator=(const TSmeterCore&) = delete;
 
+    // --- Window life (Lifecycle.cpp) ---
+    // Receiver slot (lock files in slotFolder), port object, about texts,
+    // configuration file, defaults.
+    void FormCreate(const std::string& slotFolder);
+    // Runs once before the window first becomes visible.
+    void FormShow();
+    // Stops the port if polling runs, then saves the configuration.
+    void FormClose();
+    // Frees the configuration lines and the port object.
+    void FormDestroy();
+    // Closes the window: its close steps, then the end of the program.
+    void Close();
+    // Requests the end of the program; no timer tick does any work after it.
+    void Terminate();
+    bool Terminated() const { return FTerminated; }
+    // Needle colour, face and receiver lamps after the current settings.
+    void UpdateFace();
+
+    // --- Polling (PollCycle.cpp) ---
+    void AntButtonSynchClick();   // start
+    void AntButtonSynchOnClick(); // stop
+    void Timer_CATTimer();
+    void TimerAutoStartTimer();
+
+    // --- The window's own controls (WindowControls.cpp) ---
+    void AntButtonAVGClick();
+    void AntButtonAVGOnClick();
+    // Positions are window client pixels.
+    void ImageSfondoBiancoMouseDown(bool leftButton, bool doubleClick, int x, int y);
+    void ImageSfondoBiancoMouseMove(bool leftButtonHeld, int x, int y);
+    void ImageSfondoBiancoMouseUp();
+
     // --- CAT exchange (CatExchange.cpp) ---
     // Writes FRequestCommand + ";" to FPortHandle.
     void SendRequest();
     // Writes "ZZMD;" to the given handle.
     void SendModeQuery(PortHandle handle);
-    // Drains every waiting byte into buffer, one at a time, through
-    // HandleReplyChar.
+    // Takes the bytes that are waiting when it is called (at most one read's
+    // worth) into buffer, one at a time, through HandleReplyChar. Bytes that
+    // arrive meanwhile wait for the next call.
     void ReadReply(PortHandle handle, std::u16string& buffer);
     // buffer already ends with ch; at ";" recognises an S-meter reply, hands
     // its level to SetLevel and empties the buffer.
@@ -56,22 +91,40 @@ public:
     bool ReplaceValue(const std::string& key, const std::string& value);
     bool ReplaceValue(const std::string& key, int32_t value);
 
+    // A modal error box with one OK button, above the always-on-top window.
+    virtual void ShowErrorBox(const std::string& text) { (void)text; }
+
     // --- State; values at creation ---
+    int32_t FDragX = -1;
+    int32_t FDragY = -1;
+    std::string FVersionText;
+    std::string FNameText;
+    std::string FFirstVersionText;
+    std::string FLastVersionText;
+    std::string FCodeCredit;
+    std::string FGraphicsCredit;
+    std::string FDisclaimerText;
+    std::string FAcronymText;
     std::string FComPort = "COM11";
     std::u16string FReplyBuffer;
     std::u16string FRequestCommand = u"ZZSM0";
     std::vector<std::string> FConfigLines; // UTF-8, without line ends
-    std::unique_ptr<TPortaSeriale> FPort;  // created by the owner
+    std::unique_ptr<TPortaSeriale> FPort;  // made by FormCreate (or a test)
     bool FWoodBox = false;
+    bool FSynchOn = false;
     bool FAvgOn = false;
     int32_t FCatInterval = 20;
     int32_t FSmeterTop = 20;
     int32_t FSmeterLeft = 20;
+    int32_t FPollPhase = 0;
     int32_t FMinInterval = 5;
     int32_t FMaxInterval = 500;
     int32_t FLastLevel = kNoLevel;
     int32_t FRxNumber = 1;
     int32_t FAutoSynch = 1;
+    int32_t FNeedleRed = 128;
+    int32_t FNeedleGreen = 128;
+    int32_t FNeedleBlue = 128;
     int32_t FAvgType = 1;
     int32_t FAvgStep = 2;
     PortHandle FPortHandle = INVALID_HANDLE_VALUE;
@@ -80,9 +133,28 @@ public:
 protected:
     // Repaints the meter area now; returns when the needle is drawn.
     virtual void RepaintMeter() {}
-    // A modal error box with one OK button, above the always-on-top window.
-    virtual void ShowErrorBox(const std::string& text) { (void)text; }
-    // The window's current place in screen pixels.
+    // The window's current place in screen pixels, and a move of it.
     virtual int WindowTop() const { return FSmeterTop; }
     virtual int WindowLeft() const { return FSmeterLeft; }
+    virtual void MoveWindow(int left, int top) { (void)left, (void)top; }
+    // The face chosen by FWoodBox, with the lamps of FRxNumber painted in.
+    virtual void ShowFace() {}
+    // The Setup dialog's port list from FPort->Ports and FComPort.
+    virtual void FillSetupPortList() {}
+    // Start button or stop button shown; Setup button enabled when idle.
+    virtual void ShowPollingControls(bool polling) { (void)polling; }
+    // The AVG button or the lit AVG button shown.
+    virtual void ShowAvgControls(bool avgOn) { (void)avgOn; }
+    // The poll timer (Timer_CAT): its interval, and on or off; switching it on
+    // starts a new full interval.
+    virtual void SetPollInterval(int milliseconds) { (void)milliseconds; }
+    virtual void SetPollTimer(bool on) { (void)on; }
+    // The one-shot start timer (TimerAutoStart, 25 ms).
+    virtual void SetAutoStartTimer(bool on) { (void)on; }
+    // Ends the event loop once the current event is handled.
+    virtual void QuitEventLoop() {}
+
+private:
+    bool FTerminated = false;
+    int FSlotLock = -1; // the held receiver slot's lock file, -1: none
 };

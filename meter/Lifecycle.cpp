@@ -1,0 +1,117 @@
+// The meter window's life: creation, first showing, close and destruction, and
+// the face with its receiver lamps.
+#include "meter/ReceiverSlot.h"
+#include "meter/SmeterCore.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+const size_t kMinConfigLines = 8;
+
+// Where the missing settings file was looked for: the current folder.
+std::string CurrentFolder() {
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : cwd.string();
+}
+
+} // namespace
+
+void TSmeterCore::FormCreate(const std::string& slotFolder) {
+    FRxNumber = 1;
+    FRequestCommand = u"ZZSM0";
+
+    // The first free receiver slot; a third copy ends. A marker that cannot
+    // be made at all counts as free.
+    if (TakeSlotMarker(slotFolder, "VorrimRoziMirtavel1", FSlotLock) == SlotMarker::Existed) {
+        FRxNumber = 2;
+        if (TakeSlotMarker(slotFolder, "VorrimRoziMirtavel2", FSlotLock) == SlotMarker::Existed)
+            Terminate();
+    }
+
+    FPort = std::make_unique<TPortaSeriale>();
+    FDragX = -1;
+    FDragY = -1;
+
+    FVersionText = "Version: 1.00.06";
+    FAcronymText = "Vorrim-Rozi";
+    FNameText = "Analog S-meter for software-defined radio receivers";
+    FFirstVersionText = "First Version: 09/04/2010";
+    FLastVersionText = "Last Version: 04/05/2010";
+    FCodeCredit = "Code: the Vorrim-Rozi developers";
+    FGraphicsCredit = "Graphics: the Vorrim-Rozi developers";
+    FDisclaimerText = "This program is free to use, without any warranty. Use it at your own "
+                      "risk; the authors accept no liability for any damage it may cause.";
+
+    if (!LoadConfigLines())
+        ShowErrorBox("File ConfigVorrim-Rozi.txt not found.\n\rPut the file in the folder " +
+                     CurrentFolder());
+
+    FWoodBox = false;
+    FCatInterval = 20;
+    FComPort = "COM11";
+    FSmeterTop = 20;
+    FSmeterLeft = 20;
+    FPortHandle = INVALID_HANDLE_VALUE;
+    FReplyBuffer.clear();
+    FMinInterval = 5;
+    FMaxInterval = 500;
+    FPollPhase = 0;
+    FNeedleAngle = kRestAngle;
+    FSynchOn = false;
+    FNeedleRed = FNeedleGreen = FNeedleBlue = 128;
+    FAvgOn = false;
+    FAvgType = 1;
+    FAvgStep = 2;
+    FLastLevel = kNoLevel;
+    FAutoSynch = 1;
+}
+
+void TSmeterCore::FormShow() {
+    // A short or missing file ends the program; the steps below still run,
+    // but no timer tick comes after the end request.
+    if (FConfigLines.size() < kMinConfigLines)
+        Close();
+    LoadConfig();
+    UpdateFace();
+    FillSetupPortList();
+    ShowPollingControls(false);
+    ShowAvgControls(FAvgOn);
+    MoveWindow(FSmeterLeft + 32 * (FRxNumber - 1), FSmeterTop + 32 * (FRxNumber - 1));
+    if (FAutoSynch == 1 && !FTerminated)
+        SetAutoStartTimer(true);
+}
+
+void TSmeterCore::FormClose() {
+    if (FSynchOn) {
+        SetPollTimer(false);
+        FPort->PurgeOutput(FPortHandle);
+        FPort->Close(FPortHandle);
+        FPortHandle = INVALID_HANDLE_VALUE;
+    }
+    SaveConfig();
+}
+
+void TSmeterCore::FormDestroy() {
+    FConfigLines.clear();
+    FPort.reset();
+}
+
+void TSmeterCore::Close() {
+    FormClose();
+    Terminate();
+}
+
+void TSmeterCore::Terminate() {
+    FTerminated = true;
+    SetPollTimer(false);
+    SetAutoStartTimer(false);
+    QuitEventLoop();
+}
+
+void TSmeterCore::UpdateFace() {
+    FNeedleRed = FNeedleGreen = FNeedleBlue = 128;
+    ShowFace();
+}

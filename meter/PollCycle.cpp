@@ -1,0 +1,73 @@
+// Polling: the port opened at start, a request on one tick and the replies
+// drained on the next, the port closed at stop.
+#include "meter/SmeterCore.h"
+
+void TSmeterCore::AntButtonSynchClick() {
+    // Already polling (the automatic start behind a click): opening the port a
+    // second time would fail and lose the handle that polling uses.
+    if (FSynchOn || FTerminated)
+        return;
+    if (!FPort->Open(FComPort, FPortHandle)) {
+        ShowErrorBox("Impossible to open serial port: " + FComPort + "\n\r");
+        return;
+    }
+    FPort->GetState(FPortHandle);
+    FPort->BaudRate = 19200;
+    FPort->ByteSize = 8;
+    FPort->Parity = 0;
+    FPort->StopBits = 0;
+    FPort->SetState(FPortHandle);
+    FPort->SetBuffers(FPortHandle, 2048, 2048);
+
+    FSynchOn = true;
+    ShowPollingControls(true);
+    UpdateFace();
+    if (FRxNumber == 1)
+        FRequestCommand = u"ZZSM0";
+    else if (FRxNumber == 2)
+        FRequestCommand = u"ZZSM1";
+    FLastLevel = kNoLevel;
+    DeriveAvgStep();
+    FPort->PurgeOutput(FPortHandle);
+    SetPollInterval(FCatInterval);
+    FPollPhase = 0;
+    SendRequest();
+    SetPollTimer(true);
+}
+
+void TSmeterCore::AntButtonSynchOnClick() {
+    if (!FSynchOn)
+        return;
+    FSynchOn = false;
+    ShowPollingControls(false);
+    UpdateFace();
+    SetPollTimer(false);
+    FLastLevel = kNoLevel;
+    SetLevel(-140);
+    FPort->PurgeOutput(FPortHandle);
+    FPort->Close(FPortHandle);
+    FPortHandle = INVALID_HANDLE_VALUE;
+}
+
+// The timer is switched off during the work and on again after it, so the
+// next tick comes a full interval after this one has ended.
+void TSmeterCore::Timer_CATTimer() {
+    if (FTerminated || !FSynchOn)
+        return;
+    SetPollTimer(false);
+    if (FPollPhase == 0) {
+        SendRequest();
+        FPollPhase = 1;
+    } else {
+        FPollPhase = 0;
+        ReadReply(FPortHandle, FReplyBuffer);
+    }
+    SetPollTimer(true);
+}
+
+void TSmeterCore::TimerAutoStartTimer() {
+    SetAutoStartTimer(false);
+    if (FTerminated)
+        return;
+    AntButtonSynchClick();
+}
