@@ -1,0 +1,270 @@
+#include "ui/meter/UnitSmeter.h"
+
+#include "resources/ArtResources.h"
+#include "ui/controls/UnitAntButton.h"
+#include "ui/meter/ErrorBox.h"
+#include "ui/meter/FaceImage.h"
+#include "ui/meter/NeedlePaintBox.h"
+#include "ui/setup/UnitSetup.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+constexpr int kButtonTop = 167;
+constexpr int kLampWidth = 15;
+constexpr QPoint kLamp1(41, 24);
+constexpr QPoint kLamp2(294, 24);
+constexpr QRect kPaintArea(0, 0, 353, 162);
+
+} // namespace
+
+TFormSmeter::TFormSmeter(const std::string& slotFolder)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setWindowTitle(QStringLiteral("Vorrim-Rozi"));
+    setFixedSize(353, 196);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    setFont(font);
+    QIcon icon;
+    for (const char* resource :
+         {art::kIcon16, art::kIcon32, art::kIcon48, art::kIcon64, art::kIcon128, art::kIcon256})
+        icon.addFile(QString::fromLatin1(resource));
+    setWindowIcon(icon);
+
+    CreateComponents();
+    FDrawnNeedle = NeedleShapeAt(FNeedleAngle);
+    FormCreate(slotFolder);
+}
+
+TFormSmeter::~TFormSmeter() {
+    Timer_CAT->stop();
+    TimerAutoStart->stop();
+    FormDestroy();
+}
+
+TAntButton* TFormSmeter::MakeButton(int left, const char* up, const char* down,
+                                    const char* disabled) {
+    auto* button = new TAntButton(this);
+    button->BeginLoading();
+    button->SetBitmapUp(QImage(QString::fromLatin1(up)));
+    button->SetBitmapDown(QImage(QString::fromLatin1(down)));
+    if (disabled)
+        button->SetBitmapDisabled(QImage(QString::fromLatin1(disabled)));
+    button->SetTransparentColor(Qt::white);
+    button->SetOffsetClick(false);
+    button->SetBounds(left, kButtonTop, 25, 23);
+    button->EndLoading();
+    return button;
+}
+
+void TFormSmeter::CreateComponents() {
+    ImageSfondoAmbra = new TFaceImage(this, QString::fromLatin1(art::kFaceWood), 0, 0);
+    ImageSfondoAmbra->hide();
+    ImageSfondoBianco = new TFaceImage(this, QString::fromLatin1(art::kFaceBlack), 0, 0);
+
+    AntButtonClose = MakeButton(297, art::kCloseUp, art::kCloseDown);
+    AntButtonBackGround = MakeButton(266, art::kMinimiseUp, art::kMinimiseDown);
+    AntButtonSetup = MakeButton(30, art::kSetupUp, art::kSetupDown, art::kSetupDisabled);
+    AntButtonSynch = MakeButton(61, art::kSynchUp, art::kSynchDown);
+    AntButtonSynchOn = MakeButton(61, art::kSynchOnUp, art::kSynchOnDown);
+    AntButtonSynchOn->hide();
+    AntButtonAVG = MakeButton(92, art::kAvgUp, art::kAvgDown);
+    AntButtonAVGOn = MakeButton(92, art::kAvgOnUp, art::kAvgOnDown);
+
+    ImageRTX1_Off = new TFaceImage(this, QString::fromLatin1(art::kLampRx1Off), 41, 24);
+    ImageRTX1_On = new TFaceImage(this, QString::fromLatin1(art::kLampRx1On), 41, 24);
+    ImageRTX1_On->hide();
+    ImageRTX2_On = new TFaceImage(this, QString::fromLatin1(art::kLampRx2On), 294, 24);
+    ImageRTX2_On->hide();
+    ImageRTX2_Off = new TFaceImage(this, QString::fromLatin1(art::kLampRx2Off), 294, 24);
+
+    PaintBoxSmeter = new TNeedlePaintBox(this, kPaintArea.x(), kPaintArea.y(), kPaintArea.width(),
+                                         kPaintArea.height());
+    PaintBoxSmeter->SetOnPaint([this](QPainter& painter) { PaintBoxSmeterPaint(painter); });
+
+    Timer_CAT = new QTimer(this);
+    TimerAutoStart = new QTimer(this);
+    TimerAutoStart->setInterval(25);
+
+    for (QWidget* area :
+         {static_cast<QWidget*>(ImageSfondoAmbra), static_cast<QWidget*>(ImageSfondoBianco),
+          static_cast<QWidget*>(PaintBoxSmeter)})
+        area->installEventFilter(this);
+
+    connect(AntButtonClose, &TAntButton::OnClick, this, &TFormSmeter::AntButtonCloseClick);
+    connect(AntButtonBackGround, &TAntButton::OnClick, this,
+            &TFormSmeter::AntButtonBackGroundClick);
+    connect(AntButtonSetup, &TAntButton::OnClick, this, &TFormSmeter::AntButtonSetupClick);
+    connect(AntButtonSynch, &TAntButton::OnClick, this, [this] { AntButtonSynchClick(); });
+    connect(AntButtonSynchOn, &TAntButton::OnClick, this, [this] { AntButtonSynchOnClick(); });
+    connect(AntButtonAVG, &TAntButton::OnClick, this, [this] { AntButtonAVGClick(); });
+    connect(AntButtonAVGOn, &TAntButton::OnClick, this, [this] { AntButtonAVGOnClick(); });
+    connect(Timer_CAT, &QTimer::timeout, this, [this] { Timer_CATTimer(); });
+    connect(TimerAutoStart, &QTimer::timeout, this, [this] { TimerAutoStartTimer(); });
+}
+
+bool TFormSmeter::Run() {
+    FormShow();
+    if (Terminated())
+        return false;
+    show();
+    return true;
+}
+
+void TFormSmeter::ShowErrorBox(const std::string& text) {
+    ShowErrorMessage(this, QString::fromStdString(text));
+}
+
+// --- Face, lamps and needle ---
+
+void TFormSmeter::ShowFace() {
+    ImageSfondoAmbra->setVisible(FWoodBox);
+    ImageSfondoBianco->setVisible(!FWoodBox);
+    TFaceImage* face = ImageSfondoBianco->isHidden() ? ImageSfondoAmbra : ImageSfondoBianco;
+
+    ImageRTX1_On->hide();
+    ImageRTX1_Off->hide();
+    face->CopyRect(kLamp1.x(), kLamp1.y(),
+                   (FRxNumber == 1 ? ImageRTX1_On : ImageRTX1_Off)->Picture());
+    ImageRTX2_On->hide();
+    ImageRTX2_Off->hide();
+    face->CopyRect(kLamp2.x(), kLamp2.y(),
+                   (FRxNumber == 1 ? ImageRTX2_Off : ImageRTX2_On)->Picture());
+}
+
+void TFormSmeter::RepaintMeter() {
+    const NeedleShape needle = NeedleShapeAt(FNeedleAngle);
+    if (needle == FDrawnNeedle)
+        return;
+    const QRect renewed =
+        NeedleBounds(FDrawnNeedle).united(NeedleBounds(needle)).intersected(kPaintArea);
+    // The needle is drawn where it is now; the old one goes with the renewed
+    // area, painted from the face up.
+    PaintBoxSmeter->repaint(renewed);
+}
+
+void TFormSmeter::PaintBoxSmeterPaint(QPainter& painter) {
+    // Round caps as a wide pen has them; no anti-aliasing, so the needle
+    // covers whole pixels. The paint area clips the needle's foot at y = 162,
+    // over the hub, at the highest levels.
+    const NeedleShape needle = NeedleShapeAt(FNeedleAngle);
+    painter.setPen(
+        QPen(QColor(FNeedleRed, FNeedleGreen, FNeedleBlue), 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(needle.outline);
+    painter.setPen(QPen(QColor(32, 32, 32), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(needle.core);
+    FDrawnNeedle = needle;
+}
+
+// --- Hooks of the meter's steps ---
+
+void TFormSmeter::FillSetupPortList() {
+    if (FormSetup)
+        FormSetup->FillPortList(FPort ? FPort->Ports : std::vector<std::string>(), FComPort);
+}
+
+void TFormSmeter::ShowPollingControls(bool polling) {
+    AntButtonSynch->setVisible(!polling);
+    AntButtonSynchOn->setVisible(polling);
+    AntButtonSetup->SetEnabled(!polling);
+}
+
+void TFormSmeter::ShowAvgControls(bool avgOn) {
+    AntButtonAVG->setVisible(!avgOn);
+    AntButtonAVGOn->setVisible(avgOn);
+}
+
+void TFormSmeter::SetPollInterval(int milliseconds) {
+    Timer_CAT->setInterval(milliseconds);
+}
+
+void TFormSmeter::SetPollTimer(bool on) {
+    if (on)
+        Timer_CAT->start();
+    else
+        Timer_CAT->stop();
+}
+
+void TFormSmeter::SetAutoStartTimer(bool on) {
+    if (on)
+        TimerAutoStart->start();
+    else
+        TimerAutoStart->stop();
+}
+
+void TFormSmeter::QuitEventLoop() {
+    QCoreApplication::exit(0);
+}
+
+// --- The window's own buttons and events ---
+
+void TFormSmeter::SetStayOnTop(bool on) {
+    // Changing the flags of the native window keeps it mapped and in place;
+    // setWindowFlags would create it anew.
+    if (QWindow* native = windowHandle())
+        native->setFlags(native->flags().setFlag(Qt::WindowStaysOnTopHint, on));
+}
+
+void TFormSmeter::AntButtonSetupClick() {
+    if (!FormSetup)
+        return;
+    SetStayOnTop(false);
+    FormSetup->exec();
+    SetStayOnTop(true);
+}
+
+void TFormSmeter::AntButtonBackGroundClick() {
+    showMinimized();
+}
+
+void TFormSmeter::AntButtonCloseClick() {
+    Close();
+}
+
+void TFormSmeter::closeEvent(QCloseEvent* event) {
+    // A close from the desktop (the task bar's menu, a key of the window
+    // manager) takes the same way as the close button.
+    if (!Terminated())
+        Close();
+    event->accept();
+}
+
+bool TFormSmeter::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        break;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    // Client coordinates from the pointer's place on the screen and the
+    // window's current place: a move that the display has not yet carried out
+    // does not make the window jump back.
+    const QPoint client = mouse->globalPosition().toPoint() - pos();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        ImageSfondoBiancoMouseDown(mouse->button() == Qt::LeftButton,
+                                   event->type() == QEvent::MouseButtonDblClick, client.x(),
+                                   client.y());
+        break;
+    case QEvent::MouseMove:
+        ImageSfondoBiancoMouseMove(mouse->buttons().testFlag(Qt::LeftButton), client.x(),
+                                   client.y());
+        break;
+    default:
+        ImageSfondoBiancoMouseUp();
+        break;
+    }
+    return true;
+}

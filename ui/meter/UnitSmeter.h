@@ -1,0 +1,88 @@
+// TFormSmeter: the meter window. It holds the program's whole state (through
+// TSmeterCore, whose steps it runs) and supplies what those steps need of a
+// window: the pictures, the buttons, the timers, the needle's painting, the
+// error boxes and the window's place.
+#pragma once
+
+#include "meter/SmeterCore.h"
+#include "ui/meter/NeedleShape.h"
+
+#include <QWidget>
+
+class QTimer;
+class TAntButton;
+class TFaceImage;
+class TFormSetup;
+class TNeedlePaintBox;
+
+class TFormSmeter : public QWidget, public TSmeterCore {
+    Q_OBJECT
+
+public:
+    // Builds the window and runs its create steps; the receiver slot markers
+    // live in slotFolder.
+    explicit TFormSmeter(const std::string& slotFolder);
+    ~TFormSmeter() override;
+
+    // The Setup dialog, made right after this window.
+    void SetSetupDialog(TFormSetup* setup) { FormSetup = setup; }
+
+    // Runs the show steps; then shows the window unless the end of the program
+    // has been requested. True when the event loop should run.
+    bool Run();
+
+    void ShowErrorBox(const std::string& text) override;
+
+    // Components, in their painting order (later ones over earlier ones).
+    TFaceImage* ImageSfondoAmbra = nullptr;
+    TFaceImage* ImageSfondoBianco = nullptr;
+    TAntButton* AntButtonClose = nullptr;
+    TAntButton* AntButtonBackGround = nullptr;
+    TAntButton* AntButtonSetup = nullptr;
+    TAntButton* AntButtonSynch = nullptr;
+    TAntButton* AntButtonSynchOn = nullptr;
+    TAntButton* AntButtonAVG = nullptr;
+    TAntButton* AntButtonAVGOn = nullptr;
+    TFaceImage* ImageRTX1_Off = nullptr;
+    TFaceImage* ImageRTX1_On = nullptr;
+    TFaceImage* ImageRTX2_On = nullptr;
+    TFaceImage* ImageRTX2_Off = nullptr;
+    TNeedlePaintBox* PaintBoxSmeter = nullptr;
+    QTimer* Timer_CAT = nullptr;
+    QTimer* TimerAutoStart = nullptr;
+    TFormSetup* FormSetup = nullptr;
+
+    // Meter window handlers of its own buttons.
+    void AntButtonSetupClick();
+    void AntButtonBackGroundClick();
+    void AntButtonCloseClick();
+
+protected:
+    // Hooks of the meter's steps.
+    void RepaintMeter() override;
+    int WindowTop() const override { return y(); }
+    int WindowLeft() const override { return x(); }
+    void MoveWindow(int left, int top) override { move(left, top); }
+    void ShowFace() override;
+    void FillSetupPortList() override;
+    void ShowPollingControls(bool polling) override;
+    void ShowAvgControls(bool avgOn) override;
+    void SetPollInterval(int milliseconds) override;
+    void SetPollTimer(bool on) override;
+    void SetAutoStartTimer(bool on) override;
+    void QuitEventLoop() override;
+
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateComponents();
+    TAntButton* MakeButton(int left, const char* up, const char* down,
+                           const char* disabled = nullptr);
+    void PaintBoxSmeterPaint(QPainter& painter);
+    void SetStayOnTop(bool on);
+
+    // The needle as it was last drawn: a repaint renews only where it was and
+    // where it goes, and none is needed while it stays on the same pixels.
+    NeedleShape FDrawnNeedle;
+};

@@ -1,0 +1,23 @@
+// vorrim-rozi: an analog S-meter for a software-defined radio, read over the
+// console program's CAT interface.
+#include "meter/ReceiverSlot.h"
+#include "ui/meter/UnitSmeter.h"
+#include "ui/setup/UnitSetup.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vorrim-Rozi"));
+    QApplication::setDesktopFileName(QStringLiteral("vorrim-rozi"));
+
+    TFormSmeter meter(ReceiverSlotFolder());
+    TFormSetup setup(meter, &meter);
+    meter.SetSetupDialog(&setup);
+
+    // An end requested before the loop (a third copy, a missing settings
+    // file) ends the program here, before any timer can tick.
+    if (!meter.Run())
+        return 0;
+    return app.exec();
+}
