@@ -1,0 +1,65 @@
+// Received bytes fed to the reply handling the way ReadReply feeds them: each
+// byte is appended to the reply buffer, then handed to HandleReplyChar.
+//
+// Input: the first byte chooses the receiver (bit 0), smoothing (bit 1) and
+// the smoothing speed (bits 2 to 4, taken modulo 6); the rest is the stream.
+//
+// Checked after every byte: the buffer stays within kReplyBufferLimit, the
+// needle angle is a number on the arc, and the meter is repainted (a level
+// set) only at a ";", at most once for it.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "meter/NeedleAngle.h"
+#include "meter/SmeterCore.h"
+
+namespace {
+
+class CountingCore : public TSmeterCore {
+public:
+    long repaints = 0;
+
+protected:
+    void RepaintMeter() override { ++repaints; }
+};
+
+void Check(bool ok, const char* what, size_t at) {
+    if (ok)
+        return;
+    std::fprintf(stderr, "reply stream: %s, after byte %zu\n", what, at);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    CountingCore core;
+    const uint8_t mode = data[0];
+    core.FRequestCommand = (mode & 1) ? u"ZZSM1" : u"ZZSM0";
+    core.FAvgOn = (mode & 2) != 0;
+    core.FAvgType = ((mode >> 2) & 7) % 6;
+    core.DeriveAvgStep();
+
+    std::u16string& buffer = core.FReplyBuffer;
+    for (size_t i = 1; i < size; ++i) {
+        const char16_t ch = data[i];
+        const long before = core.repaints;
+        buffer.push_back(ch);
+        core.HandleReplyChar(ch, buffer);
+
+        Check(buffer.size() <= kReplyBufferLimit, "reply buffer over its limit", i);
+        Check(std::isfinite(core.FNeedleAngle), "needle angle not finite", i);
+        Check(core.FNeedleAngle >= kRestAngle && core.FNeedleAngle <= kEndAngle,
+              "needle angle off the arc", i);
+        if (ch == u';')
+            Check(core.repaints - before <= 1, "more than one level for one reply", i);
+        else
+            Check(core.repaints == before, "level set without a \";\"", i);
+    }
+    return 0;
+}
