@@ -1,0 +1,106 @@
+#include "meter/PortCheck.h"
+
+#include "meter/SmeterCore.h"
+
+#include <cstdio>
+
+CheckColour WaitingColour(int pass) {
+    const int unit = pass % 10;
+    return unit == 8 || unit == 9 || unit == 0 ? CheckColour::Yellow : CheckColour::ButtonFace;
+}
+
+std::string ReplyErrorText(const std::u16string& part) {
+    // The verdict comes only when text ending with ";" arrived before the
+    // first "ZZMD", and then the part is empty: it shows as code 00.
+    const unsigned code = part.size() >= 5 ? static_cast<unsigned>(part[4]) : 0u;
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%02X", code);
+    return std::string("Reply Error: $") + digits;
+}
+
+TPortCheck::TPortCheck(TSmeterCore& meter, CheckStatusBox& status)
+    : FMeter(meter), FStatus(status) {}
+
+TPortCheck::~TPortCheck() {
+    Abort();
+}
+
+bool TPortCheck::Begin(const std::string& portName) {
+    if (FRunning || !FMeter.FPort)
+        return false;
+    TPortaSeriale& port = *FMeter.FPort;
+    FPass = 0;
+
+    if (!port.Open(portName, FMeter.FPortHandle)) {
+        FMeter.FPortHandle = INVALID_HANDLE_VALUE;
+        FMeter.ShowErrorBox("Impossible to open serial port: " + portName + "\n\r");
+        return false;
+    }
+
+    port.GetState(FMeter.FPortHandle);
+    port.BaudRate = 19200;
+    port.ByteSize = 8;
+    port.Parity = 0;
+    port.StopBits = 0;
+    if (!port.SetState(FMeter.FPortHandle)) {
+        FStatus.ShowCheckStatus(CheckColour::Red, "Error on set DCB");
+        FRunning = true;
+        Finish();
+        return false;
+    }
+    port.SetBuffers(FMeter.FPortHandle, 2048, 2048);
+    port.PurgeOutput(FMeter.FPortHandle);
+
+    FStatus.ShowCheckStatus(CheckColour::ButtonFace, "Send");
+    // Whatever was waiting is no answer to this check.
+    std::u16string stale;
+    port.ReadText(FMeter.FPortHandle, stale);
+    FMeter.SendModeQuery(FMeter.FPortHandle);
+    FMeter.SendModeQuery(FMeter.FPortHandle);
+    FMeter.FReplyBuffer.clear();
+    FRunning = true;
+    return true;
+}
+
+bool TPortCheck::Pass() {
+    if (!FRunning)
+        return false;
+    ++FPass;
+    FStatus.ShowCheckStatus(WaitingColour(FPass), std::to_string(FPass));
+
+    std::u16string received;
+    FMeter.FPort->ReadText(FMeter.FPortHandle, received);
+    std::u16string& buffer = FMeter.FReplyBuffer;
+    buffer += received;
+
+    const size_t semicolon = buffer.find(u';');
+    const size_t mode = semicolon == std::u16string::npos ? semicolon : buffer.find(u"ZZMD");
+    if (mode != std::u16string::npos) {
+        // From the first "ZZMD" up to the first ";": empty when the ";" came
+        // first.
+        buffer = semicolon >= mode ? buffer.substr(mode, semicolon - mode + 1) : std::u16string();
+        if (!buffer.empty() && buffer.compare(0, 4, u"ZZMD") == 0)
+            FStatus.ShowCheckStatus(CheckColour::Lime, std::to_string(FPass) + " - Ok");
+        else
+            FStatus.ShowCheckStatus(CheckColour::Yellow, ReplyErrorText(buffer));
+        Finish();
+        return false;
+    }
+    if (FPass < kCheckPasses)
+        return true;
+    FStatus.ShowCheckStatus(CheckColour::Red, "Error");
+    Finish();
+    return false;
+}
+
+void TPortCheck::Abort() {
+    if (FRunning)
+        Finish();
+}
+
+void TPortCheck::Finish() {
+    FMeter.FReplyBuffer.clear();
+    FMeter.FPort->Close(FMeter.FPortHandle);
+    FMeter.FPortHandle = INVALID_HANDLE_VALUE;
+    FRunning = false;
+}
