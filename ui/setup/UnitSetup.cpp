@@ -2,19 +2,52 @@
 
 #include "meter/PortList.h"
 #include "meter/SmeterCore.h"
+#include "ui/setup/RadioGroup.h"
+#include "ui/setup/SetupRules.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
 
 TFormSetup::TFormSetup(TSmeterCore& meter, QWidget* meterWindow)
-    : QDialog(meterWindow, Qt::Dialog | Qt::WindowStaysOnTopHint), FMeter(meter),
-      FMeterWindow(meterWindow) {
+    : QDialog(meterWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                               Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
+      FMeter(meter), FMeterWindow(meterWindow), FCheck(meter, *this) {
     setWindowTitle(QStringLiteral("Setup"));
     setFixedSize(412, 273);
-    ComboBoxPerseus = new QComboBox(this);
-    ComboBoxPerseus->setGeometry(8, 36, 113, 21);
+    CreateComponents();
+
+    FCheckTimer = new QTimer(this);
+    FCheckTimer->setSingleShot(true);
+    FCheckTimer->setInterval(kCheckPassMs);
+
+    FormCreate();
+
+    connect(PageControlSetup, &QTabWidget::currentChanged, this,
+            &TFormSetup::PageControlSetupChange);
+    // A choice by the user; the dialog's own selecting is no change.
+    connect(ComboBoxPerseus, &QComboBox::activated, this, &TFormSetup::ComboBoxPerseusChange);
+    connect(ButtonOk, &QPushButton::clicked, this, [this] {
+        ButtonOkClick();
+        accept();
+    });
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ButtonTestPerseus, &QPushButton::clicked, this, &TFormSetup::ButtonTestPerseusClick);
+    connect(FCheckTimer, &QTimer::timeout, this, &TFormSetup::CheckPassTimer);
 }
 
-TFormSetup::~TFormSetup() = default;
+TFormSetup::~TFormSetup() {
+    FCheckTimer->stop();
+    FCheck.Abort();
+}
 
 void TFormSetup::FillPortList(const std::vector<std::string>& ports, const std::string& comPort) {
     const PortListing listing = PortListFor(ports, comPort);
@@ -22,4 +55,177 @@ void TFormSetup::FillPortList(const std::vector<std::string>& ports, const std::
     for (const std::string& item : listing.items)
         ComboBoxPerseus->addItem(QString::fromStdString(item));
     ComboBoxPerseus->setCurrentIndex(listing.selected);
+}
+
+QColor TFormSetup::ButtonFace() const {
+    return palette().color(QPalette::Button);
+}
+
+// --- Showing ---
+
+void TFormSetup::FormCreate() {
+    PageControlSetup->setCurrentIndex(0);
+    LabelVersione->setText(ShortVersion(FMeter.FVersionText));
+    LabelNome->setText(QString::fromStdString(FMeter.FNameText));
+    LabelInizio->setText(QString::fromStdString(FMeter.FFirstVersionText));
+    LabelAggiornamento->setText(QString::fromStdString(FMeter.FLastVersionText));
+    LabelProgramma->setText(QString::fromStdString(FMeter.FCodeCredit));
+    LabelGrafica->setText(QString::fromStdString(FMeter.FGraphicsCredit));
+    LabelAcronimo->setText(QString::fromStdString(FMeter.FAcronymText));
+    LabelDisclaimer->setText(QString::fromStdString(FMeter.FDisclaimerText));
+}
+
+void TFormSetup::showEvent(QShowEvent* event) {
+    // The dialog's own showing, not the desktop giving it back.
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TFormSetup::FormShow() {
+    if (FMeterWindow) {
+        QScreen* screen = FMeterWindow->screen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        move(SetupDialogPlace(FMeterWindow->frameGeometry(), frameGeometry().size(), area));
+    }
+    setWindowTitle(QStringLiteral("Setup"));
+    LabelVersione->setText(ShortVersion(FMeter.FVersionText));
+    RadioGroupBackGr->SetItemIndex(FMeter.FWoodBox ? 0 : 1);
+    LabeledEditCATInterval->setText(QString::number(FMeter.FCatInterval));
+    RadioGroupRTX->SetItemIndex(FMeter.FRxNumber - 1);
+    RadioGroupAutoSynch->SetItemIndex(FMeter.FAutoSynch);
+    TrackBarAvgType->setValue(FMeter.FAvgType);
+    // The first item equal to the configured port, ignoring letter case.
+    ComboBoxPerseus->setCurrentIndex(
+        ComboBoxPerseus->findText(QString::fromStdString(FMeter.FComPort), Qt::MatchFixedString));
+    ClearCheckStatus();
+}
+
+void TFormSetup::hideEvent(QHideEvent* event) {
+    // Only a check's end closes the dialog while one runs; should it vanish
+    // otherwise, the check ends with it and leaves no port open.
+    if (!event->spontaneous() && FCheck.Running()) {
+        FCheckTimer->stop();
+        FCheck.Abort();
+    }
+    QDialog::hideEvent(event);
+}
+
+void TFormSetup::done(int result) {
+    if (FCheck.Running()) {
+        FPendingResult = result;
+        return;
+    }
+    FPendingResult.reset();
+    QDialog::done(result);
+}
+
+// --- Pages, labels, fields ---
+
+void TFormSetup::PageControlSetupChange(int index) {
+    if (index == 1)
+        ComboBoxPerseus->setFocus();
+    else if (index == 2)
+        RadioGroupBackGr->FocusItem();
+    LabelVersione->setText(ShortVersion(FMeter.FVersionText));
+    ClearCheckStatus();
+}
+
+void TFormSetup::LabelVersioneDblClick() {
+    LabelVersione->setText(QString::fromStdString(FMeter.FVersionText));
+}
+
+void TFormSetup::LabeledEditCATIntervalExit() {
+    const QString text = LabeledEditCATInterval->text();
+    const QString inRange = IntervalInRange(text, FMeter.FMinInterval, FMeter.FMaxInterval);
+    if (inRange != text)
+        LabeledEditCATInterval->setText(inRange);
+}
+
+void TFormSetup::ComboBoxPerseusChange() {
+    ClearCheckStatus();
+}
+
+bool TFormSetup::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LabeledEditCATInterval) {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (IsShiftInsert(key->key(), key->modifiers(), QGuiApplication::mouseButtons()) ||
+                !IntervalKeyTaken(key->key(), key->modifiers(), key->text()))
+                return true;
+        } else if (event->type() == QEvent::FocusOut) {
+            LabeledEditCATIntervalExit();
+        }
+    } else if (watched == LabelVersione && event->type() == QEvent::MouseButtonDblClick) {
+        LabelVersioneDblClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// --- OK ---
+
+void TFormSetup::ButtonOkClick() {
+    // Enter works OK while the interval field still has the focus, before
+    // the field is left: the typed value is brought into range here as well,
+    // so that no path applies an interval outside the bounds.
+    LabeledEditCATIntervalExit();
+
+    FMeter.FWoodBox = RadioGroupBackGr->ItemIndex() == 0;
+    FMeter.FCatInterval = IntervalOf(LabeledEditCATInterval->text());
+    FMeter.FRxNumber = RadioGroupRTX->ItemIndex() + 1;
+    FMeter.FAutoSynch = RadioGroupAutoSynch->ItemIndex();
+    FMeter.FAvgType = TrackBarAvgType->value();
+    FMeter.FComPort = ComboBoxPerseus->currentIndex() >= 0
+                          ? ComboBoxPerseus->currentText().toStdString()
+                          : std::string();
+    FMeter.UpdateFace();
+    FMeter.SaveConfig();
+}
+
+// --- Port check ---
+
+void TFormSetup::ButtonTestPerseusClick() {
+    // One check at a time: a click while one runs is ignored.
+    if (FCheck.Running())
+        return;
+    const std::string port = ComboBoxPerseus->currentIndex() >= 0
+                                 ? ComboBoxPerseus->currentText().toStdString()
+                                 : std::string();
+    if (FCheck.Begin(port))
+        FCheckTimer->start();
+}
+
+void TFormSetup::CheckPassTimer() {
+    if (FCheck.Pass()) {
+        FCheckTimer->start();
+        return;
+    }
+    if (FPendingResult)
+        done(*FPendingResult);
+}
+
+void TFormSetup::ShowCheckStatus(CheckColour colour, const std::string& text) {
+    QColor shown = ButtonFace();
+    switch (colour) {
+    case CheckColour::Red:
+        shown = QColor(255, 0, 0);
+        break;
+    case CheckColour::Yellow:
+        shown = QColor(255, 255, 0);
+        break;
+    case CheckColour::Lime:
+        shown = QColor(0, 255, 0);
+        break;
+    case CheckColour::ButtonFace:
+        break;
+    }
+    QPalette palette = StaticTextTestPersus->palette();
+    palette.setColor(QPalette::Window, shown);
+    StaticTextTestPersus->setPalette(palette);
+    StaticTextTestPersus->setText(QString::fromStdString(text));
+}
+
+void TFormSetup::ClearCheckStatus() {
+    ShowCheckStatus(CheckColour::ButtonFace, std::string());
 }

@@ -3,19 +3,33 @@
 // the meter, and OK writes them back.
 #pragma once
 
+#include "meter/PortCheck.h"
+
 #include <QDialog>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+class QTimer;
+class TRadioGroup;
 class TSmeterCore;
 
-class TFormSetup : public QDialog {
+class TFormSetup : public QDialog, private CheckStatusBox {
     Q_OBJECT
 
 public:
-    // meterWindow gives the place the dialog opens at.
+    // meterWindow gives the place the dialog opens at and the screen it
+    // keeps to. The meter's about texts must be set by now: they fill the
+    // Info page.
     TFormSetup(TSmeterCore& meter, QWidget* meterWindow);
     ~TFormSetup() override;
 
@@ -23,9 +37,83 @@ public:
     // missing, the configured port selected.
     void FillPortList(const std::vector<std::string>& ports, const std::string& comPort);
 
+    // Closing waits for a running port check: the dialog closes with the
+    // last result asked for as soon as the check has ended.
+    void done(int result) override;
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    void PageControlSetupChange(int index);
+    void LabelVersioneDblClick();
+    void LabeledEditCATIntervalExit();
+    void ComboBoxPerseusChange();
+    void ButtonOkClick();
+    void ButtonTestPerseusClick();
+    // True while the Check button's check runs.
+    bool CheckRunning() const { return FCheck.Running(); }
+
+    // The colour of the status box when it shows no verdict.
+    QColor ButtonFace() const;
+
+    // Components, by parent.
+    QTabWidget* PageControlSetup = nullptr;
+    QLabel* ImageSponsor = nullptr;
+    QPushButton* ButtonOk = nullptr;
+    QPushButton* ButtonCancel = nullptr;
+
+    QWidget* TabInfo = nullptr;
+    QFrame* PanelInfo = nullptr;
+    QLabel* ImageInfo = nullptr;
+    QLabel* LabelAcronimo = nullptr;
+    QLabel* LabelVersione = nullptr;
+    QLabel* LabelInizio = nullptr;
+    QLabel* LabelAggiornamento = nullptr;
+    QLabel* LabelProgramma = nullptr;
+    QLabel* LabelGrafica = nullptr;
+    QLabel* LabelNome = nullptr;
+    QLabel* LabelDisclaimer = nullptr;
+
+    QWidget* TabCAT = nullptr;
+    QGroupBox* GroupBoxPerseus = nullptr;
+    QLabel* LabelCommPerseus = nullptr;
     QComboBox* ComboBoxPerseus = nullptr;
+    QPushButton* ButtonTestPerseus = nullptr;
+    QLabel* StaticTextTestPersus = nullptr;
+    TRadioGroup* RadioGroupRTX = nullptr;
+
+    QWidget* TabSystem = nullptr;
+    TRadioGroup* RadioGroupBackGr = nullptr;
+    QGroupBox* GroupBoxTimer = nullptr;
+    QLabel* LabelCATInterval = nullptr;
+    QLineEdit* LabeledEditCATInterval = nullptr;
+    TRadioGroup* RadioGroupAutoSynch = nullptr;
+    QGroupBox* GroupBoxAvgType = nullptr;
+    QSlider* TrackBarAvgType = nullptr;
+    QLabel* LabelSlow = nullptr;
+    QLabel* LabelFast = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Page builders (SetupPages.cpp).
+    void CreateComponents();
+    void CreateInfoPage();
+    void CreateCatPage();
+    void CreateSystemPage();
+    void SetTabOrder();
+
+    void ShowCheckStatus(CheckColour colour, const std::string& text) override;
+    void ClearCheckStatus();
+    void CheckPassTimer();
+
     TSmeterCore& FMeter;
     QWidget* FMeterWindow;
+    TPortCheck FCheck;
+    QTimer* FCheckTimer = nullptr;
+    // The result that a close asked for while a check ran.
+    std::optional<int> FPendingResult;
 };

@@ -1,0 +1,373 @@
+// The Setup dialog's loading and applying with the real meter window: the
+// port list, the placement, the version label, the interval field's keys and
+// range, OK and Cancel.
+#include "resources/ArtResources.h"
+#include "tests/setup/MeterStage.h"
+#include "ui/meter/FaceImage.h"
+#include "ui/setup/RadioGroup.h"
+#include "ui/setup/SetupRules.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+
+namespace {
+
+// A double click of the left button, to its last release (QTest's own double
+// click leaves the button held).
+void DoubleClick(QWidget* widget) {
+    QTest::mouseDClick(widget, Qt::LeftButton);
+    QTest::mouseRelease(widget, Qt::LeftButton);
+}
+
+QStringList Items(const QComboBox* combo) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+// Shows the dialog as the Setup button does, without a nested event loop,
+// and waits until it takes keys.
+bool ShowActive(TFormSetup& setup) {
+    setup.show();
+    setup.activateWindow();
+    return QTest::qWaitForWindowActive(&setup);
+}
+
+// The interval field with the focus and the given text, on its page.
+void EditInterval(TFormSetup& setup, const QString& text) {
+    setup.PageControlSetup->setCurrentWidget(setup.TabSystem);
+    setup.LabeledEditCATInterval->setFocus();
+    setup.LabeledEditCATInterval->setText(text);
+}
+
+} // namespace
+
+class SetupDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void portList_data();
+    void portList();
+    void placement_data();
+    void placement();
+    void versionLabel();
+    void pageChangeMovesFocusAndClearsStatus();
+    void intervalKeys_data();
+    void intervalKeys();
+    void intervalLeftInRange_data();
+    void intervalLeftInRange();
+    void okAppliesRedrawsAndSaves();
+    void enterBringsIntervalIntoRange_data();
+    void enterBringsIntervalIntoRange();
+    void cancelAppliesNothing_data();
+    void cancelAppliesNothing();
+};
+
+void SetupDialogTest::portList_data() {
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("configured port missing") << QStringList{"COM1", "COM3"} << "COM11"
+                                             << QStringList{"COM1", "COM3", "COM11"} << "COM11";
+    QTest::newRow("configured port in lower case")
+        << QStringList{"COM1", "COM3"} << "com3" << QStringList{"COM1", "COM3"} << "COM3";
+    QTest::newRow("lower case selects COM5")
+        << QStringList{"COM1", "COM5"} << "com5" << QStringList{"COM1", "COM5"} << "COM5";
+}
+
+void SetupDialogTest::portList() {
+    QFETCH(QStringList, ports);
+    QFETCH(QString, configured);
+    QFETCH(QStringList, items);
+    QFETCH(QString, selected);
+
+    MeterStage stage;
+    std::vector<std::string> list;
+    for (const QString& port : ports)
+        list.push_back(port.toStdString());
+    stage.meter->FComPort = configured.toStdString();
+    stage.setup->FillPortList(list, stage.meter->FComPort);
+    QCOMPARE(Items(stage.setup->ComboBoxPerseus), items);
+    QCOMPARE(stage.setup->ComboBoxPerseus->currentText(), selected);
+
+    // Every showing selects the configured port again.
+    stage.setup->ComboBoxPerseus->setCurrentIndex(0);
+    stage.setup->show();
+    QCOMPARE(stage.setup->ComboBoxPerseus->currentText(), selected);
+}
+
+void SetupDialogTest::placement_data() {
+    QTest::addColumn<QRect>("meter");
+    QTest::addColumn<QSize>("dialog");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("place");
+
+    const QRect screen(0, 0, 1024, 768);
+    QTest::newRow("centred under the meter's top")
+        << QRect(100, 40, 400, 196) << QSize(420, 300) << screen << QPoint(90, 40);
+    QTest::newRow("right edge") << QRect(900, 40, 353, 196) << QSize(416, 277) << screen
+                                << QPoint(1024 - 416, 40);
+    QTest::newRow("bottom edge") << QRect(100, 600, 353, 196) << QSize(416, 277) << screen
+                                 << QPoint(69, 768 - 277);
+    // (353 - 416) / 2 truncates toward zero, to -31.
+    QTest::newRow("left edge, no clamp")
+        << QRect(0, 0, 353, 196) << QSize(416, 277) << screen << QPoint(-31, 0);
+    QTest::newRow("screen right of another")
+        << QRect(2200, 40, 353, 196) << QSize(416, 277) << QRect(1024, 0, 1280, 1024)
+        << QPoint(2304 - 416, 40);
+}
+
+void SetupDialogTest::placement() {
+    QFETCH(QRect, meter);
+    QFETCH(QSize, dialog);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, place);
+    QCOMPARE(SetupDialogPlace(meter, dialog, screen), place);
+}
+
+void SetupDialogTest::versionLabel() {
+    MeterStage stage;
+    TFormSetup& setup = *stage.setup;
+    QCOMPARE(setup.LabelVersione->text(), QStringLiteral("Version: 1.00"));
+    setup.show();
+    DoubleClick(setup.LabelVersione);
+    QCOMPARE(setup.LabelVersione->text(), QStringLiteral("Version: 1.00.06"));
+    setup.PageControlSetup->setCurrentIndex(1);
+    QCOMPARE(setup.LabelVersione->text(), QStringLiteral("Version: 1.00"));
+
+    DoubleClick(setup.LabelVersione);
+    setup.hide();
+    setup.show();
+    QCOMPARE(setup.LabelVersione->text(), QStringLiteral("Version: 1.00"));
+}
+
+void SetupDialogTest::pageChangeMovesFocusAndClearsStatus() {
+    MeterStage stage;
+    TFormSetup& setup = *stage.setup;
+    QVERIFY(ShowActive(setup));
+    QLabel* status = setup.StaticTextTestPersus;
+    const auto mark = [status] {
+        QPalette palette = status->palette();
+        palette.setColor(QPalette::Window, Qt::green);
+        status->setPalette(palette);
+        status->setText(QStringLiteral("3 - Ok"));
+    };
+    const auto cleared = [&] {
+        return status->text().isEmpty() &&
+               status->palette().color(QPalette::Window) == setup.ButtonFace();
+    };
+
+    setup.PageControlSetup->setCurrentWidget(setup.TabCAT);
+    QVERIFY(setup.ComboBoxPerseus->hasFocus());
+    mark();
+    setup.PageControlSetup->setCurrentWidget(setup.TabSystem);
+    QVERIFY(cleared());
+    QVERIFY(setup.RadioGroupBackGr->Items()[0]->hasFocus()); // "Wood", the chosen item
+
+    // Another port chosen by the user clears the box too.
+    setup.PageControlSetup->setCurrentWidget(setup.TabCAT);
+    setup.FillPortList({"COM1", "COM3"}, "COM1");
+    mark();
+    QTest::keyClick(setup.ComboBoxPerseus, Qt::Key_Down);
+    QCOMPARE(setup.ComboBoxPerseus->currentText(), QStringLiteral("COM3"));
+    QVERIFY(cleared());
+}
+
+void SetupDialogTest::intervalKeys_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+
+    const int none = Qt::NoModifier;
+    QTest::newRow("digits") << "05" << 0 << none << "2005";
+    QTest::newRow("letters, signs, blanks") << "a-+ .x$" << 0 << none << "20";
+    QTest::newRow("Backspace") << "" << int(Qt::Key_Backspace) << none << "2";
+    QTest::newRow("Shift+Insert") << "" << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << "20";
+    QTest::newRow("Ctrl+V") << "" << int(Qt::Key_V) << int(Qt::ControlModifier) << "20";
+}
+
+void SetupDialogTest::intervalKeys() {
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+
+    MeterStage stage;
+    TFormSetup& setup = *stage.setup;
+    QVERIFY(ShowActive(setup));
+    QGuiApplication::clipboard()->setText(QStringLiteral("77"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("77"));
+    EditInterval(setup, QStringLiteral("20"));
+    QLineEdit* edit = setup.LabeledEditCATInterval;
+    edit->end(false);
+
+    QTest::keyClicks(edit, typed);
+    if (key)
+        QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(edit->text(), text);
+}
+
+void SetupDialogTest::intervalLeftInRange_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("left");
+
+    QTest::newRow("below") << "3"
+                           << "5";
+    QTest::newRow("above") << "900"
+                           << "500";
+    QTest::newRow("empty") << ""
+                           << "5";
+    QTest::newRow("within") << "120"
+                            << "120";
+    QTest::newRow("bounds") << "500"
+                            << "500";
+}
+
+void SetupDialogTest::intervalLeftInRange() {
+    QFETCH(QString, typed);
+    QFETCH(QString, left);
+
+    MeterStage stage;
+    TFormSetup& setup = *stage.setup;
+    QVERIFY(ShowActive(setup));
+    EditInterval(setup, typed);
+    setup.RadioGroupAutoSynch->FocusItem();
+    QCOMPARE(setup.LabeledEditCATInterval->text(), left);
+    QCOMPARE(stage.meter->FCatInterval, 20); // only OK sets it
+}
+
+void SetupDialogTest::okAppliesRedrawsAndSaves() {
+    MeterStage stage;
+    TFormSetup& setup = *stage.setup;
+    TFormSmeter& meter = *stage.meter;
+    setup.FillPortList({"COM1", "COM3"}, meter.FComPort);
+    QVERIFY(ShowActive(setup));
+    QCOMPARE(setup.RadioGroupBackGr->ItemIndex(), 0); // the file says Wood
+    QCOMPARE(setup.RadioGroupRTX->ItemIndex(), 0);
+
+    setup.RadioGroupBackGr->SetItemIndex(1);
+    setup.RadioGroupRTX->SetItemIndex(1);
+    setup.RadioGroupAutoSynch->SetItemIndex(1);
+    setup.TrackBarAvgType->setValue(4);
+    setup.ComboBoxPerseus->setCurrentIndex(1);
+    EditInterval(setup, QStringLiteral("900"));
+    // A click moves the focus first: the field is left, 900 becomes 500.
+    QTest::mouseClick(setup.ButtonOk, Qt::LeftButton);
+
+    QVERIFY(!setup.isVisible());
+    QCOMPARE(setup.result(), int(QDialog::Accepted));
+    QCOMPARE(meter.FWoodBox, false);
+    QCOMPARE(meter.FRxNumber, 2);
+    QCOMPARE(meter.FAutoSynch, 1);
+    QCOMPARE(meter.FAvgType, 4);
+    QCOMPARE(meter.FCatInterval, 500);
+    QCOMPARE(meter.FComPort, std::string("COM3"));
+
+    // The face follows: Black, with the RX2 lamp lit and RX1 unlit.
+    QVERIFY(meter.ImageSfondoBianco->isVisible());
+    QVERIFY(!meter.ImageSfondoAmbra->isVisible());
+    const QImage face = meter.ImageSfondoBianco->Picture().convertToFormat(QImage::Format_RGB32);
+    const auto lamp = [](const char* resource) {
+        return QImage(QString::fromLatin1(resource)).convertToFormat(QImage::Format_RGB32);
+    };
+    QCOMPARE(face.copy(294, 24, 15, 5), lamp(art::kLampRx2On));
+    QCOMPARE(face.copy(41, 24, 15, 5), lamp(art::kLampRx1Off));
+
+    const QByteArray saved = stage.SettingsFile();
+    for (const char* line : {"ComCat1=COM3;", "ColorBackground=1;", "TimerInterval=500;",
+                             "AvgType=4;", "AutoSynch=1;"})
+        QVERIFY2(saved.contains(line), line);
+}
+
+// Enter works OK while the field still has the focus; the typed value is
+// brought into range all the same.
+void SetupDialogTest::enterBringsIntervalIntoRange_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("applied");
+
+    QTest::newRow("below") << "3" << 5;
+    QTest::newRow("above") << "900" << 500;
+    QTest::newRow("empty") << "" << 5;
+    QTest::newRow("within") << "120" << 120;
+}
+
+void SetupDialogTest::enterBringsIntervalIntoRange() {
+    QFETCH(QString, typed);
+    QFETCH(int, applied);
+
+    MeterStage stage;
+    TFormSetup& setup = *stage.setup;
+    QVERIFY(ShowActive(setup));
+    EditInterval(setup, typed);
+    QTest::keyClick(setup.LabeledEditCATInterval, Qt::Key_Return);
+
+    QVERIFY(!setup.isVisible());
+    QCOMPARE(setup.result(), int(QDialog::Accepted));
+    QCOMPARE(stage.meter->FCatInterval, applied);
+    QVERIFY(stage.SettingsFile().contains("TimerInterval=" + QByteArray::number(applied) + ";"));
+}
+
+void SetupDialogTest::cancelAppliesNothing_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("close box") << "close";
+    QTest::newRow("Escape") << "escape";
+}
+
+void SetupDialogTest::cancelAppliesNothing() {
+    QFETCH(QString, how);
+
+    MeterStage stage;
+    TFormSetup& setup = *stage.setup;
+    TFormSmeter& meter = *stage.meter;
+    setup.FillPortList({"COM1", "COM3"}, meter.FComPort);
+    QVERIFY(ShowActive(setup));
+    setup.RadioGroupBackGr->SetItemIndex(1);
+    setup.RadioGroupRTX->SetItemIndex(1);
+    setup.RadioGroupAutoSynch->SetItemIndex(1);
+    setup.TrackBarAvgType->setValue(5);
+    setup.ComboBoxPerseus->setCurrentIndex(0);
+    EditInterval(setup, QStringLiteral("300"));
+
+    if (how == "cancel")
+        QTest::mouseClick(setup.ButtonCancel, Qt::LeftButton);
+    else if (how == "close")
+        setup.close();
+    else
+        QTest::keyClick(setup.LabeledEditCATInterval, Qt::Key_Escape);
+
+    QVERIFY(!setup.isVisible());
+    QCOMPARE(setup.result(), int(QDialog::Rejected));
+    QCOMPARE(meter.FWoodBox, true);
+    QCOMPARE(meter.FRxNumber, 1);
+    QCOMPARE(meter.FAutoSynch, 0);
+    QCOMPARE(meter.FAvgType, 1);
+    QCOMPARE(meter.FCatInterval, 20);
+    QCOMPARE(meter.FComPort, std::string("COM11"));
+    QVERIFY(meter.ImageSfondoAmbra->isVisible());
+    QCOMPARE(stage.SettingsFile(), kSettings);
+    QVERIFY(!stage.BackupExists());
+
+    // The next showing loads the meter's values again.
+    setup.show();
+    QCOMPARE(setup.RadioGroupBackGr->ItemIndex(), 0);
+    QCOMPARE(setup.RadioGroupRTX->ItemIndex(), 0);
+    QCOMPARE(setup.RadioGroupAutoSynch->ItemIndex(), 0);
+    QCOMPARE(setup.TrackBarAvgType->value(), 1);
+    QCOMPARE(setup.LabeledEditCATInterval->text(), QStringLiteral("20"));
+    QCOMPARE(setup.ComboBoxPerseus->currentText(), QStringLiteral("COM11"));
+}
+
+SETUP_TEST_MAIN(SetupDialogTest)
+#include "SetupDialogTest.moc"

@@ -1,0 +1,36 @@
+// The Setup dialog's rules that need no widget: where the dialog opens, what
+// the interval field accepts and how its value is brought into range, and the
+// short version text.
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include <string>
+
+// The dialog's outer top-left corner: level with the meter window's top,
+// centred on it horizontally (the division truncating toward zero), pushed
+// back inside the screen's right and bottom edges but not its left or top
+// ones. meter and the dialog's size are outer window sizes.
+QPoint SetupDialogPlace(const QRect& meter, const QSize& dialog, const QRect& screen);
+
+// The interval text after leaving the field: a number below min becomes min,
+// one above max becomes max, anything that is no number (also an empty text)
+// becomes min; a number within the bounds stays as typed.
+QString IntervalInRange(const QString& text, int min, int max);
+
+// The interval that OK applies from the field's text; 50 when it is no number.
+int IntervalOf(const QString& text);
+
+// Whether the interval field takes a key: digits, Backspace and Enter are the
+// only characters it accepts, so letters, signs and control characters
+// (Ctrl+V among them) are dropped. Keys that type no character (arrows,
+// Delete) and the dialog's own keys (Tab, Escape) pass.
+bool IntervalKeyTaken(int key, Qt::KeyboardModifiers modifiers, const QString& text);
+
+// Shift+Insert with no other modifier and no mouse button held: the paste key
+// that the field drops.
+bool IsShiftInsert(int key, Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+
+// The version label's usual text: the first 13 characters of the version.
+QString ShortVersion(const std::string& version);
