@@ -1,0 +1,280 @@
+// The meter window's life without a window: creation with its defaults, the
+// first showing with the settings file present, short or missing, the close
+// while polling, and the end request that stops every tick.
+#include "tests/meter/CoreProbe.h"
+#include "tests/meter/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Log = std::vector<std::string>;
+
+const char* const kConfig = "ConfigVorrim-Rozi.txt";
+const char* const kBackup = "ConfigVorrim-Rozi.bak";
+
+struct Settings {
+    std::string port = "COM11";
+    int wood = 0, top = 20, left = 20, interval = 20, avgOn = 0, avgType = 1, autoSynch = 1;
+};
+
+std::vector<std::string> ConfigLines(const Settings& s) {
+    return {"ComCat1=" + s.port + ";",
+            "ColorBackground=" + std::to_string(s.wood) + ";",
+            "SmeterTop=" + std::to_string(s.top) + ";",
+            "SmeterLeft=" + std::to_string(s.left) + ";",
+            "TimerInterval=" + std::to_string(s.interval) + ";",
+            "AvgOn=" + std::to_string(s.avgOn) + ";",
+            "AvgType=" + std::to_string(s.avgType) + ";",
+            "AutoSynch=" + std::to_string(s.autoSynch) + ";"};
+}
+
+std::string FileText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    return names;
+}
+
+TEST(FormCreate, SetsTheDefaultsAndTheAboutTexts) {
+    TempFolder folder;
+    ScratchFolder slots;
+    WriteBytes(kConfig, FileText(ConfigLines({})));
+    ProbeCore core;
+    // Whatever the fields held, creation gives them their starting values.
+    core.FRxNumber = 7;
+    core.FRequestCommand = u"XXXXX";
+    core.FDragX = core.FDragY = 5;
+    core.FComPort = "elsewhere";
+    core.FReplyBuffer = u"ZZS";
+    core.FWoodBox = core.FSynchOn = core.FAvgOn = true;
+    core.FCatInterval = core.FSmeterTop = core.FSmeterLeft = 99;
+    core.FMinInterval = core.FMaxInterval = 0;
+    core.FPollPhase = 1;
+    core.FNeedleAngle = 0;
+    core.FNeedleRed = core.FNeedleGreen = core.FNeedleBlue = 0;
+    core.FAvgType = 4;
+    core.FAvgStep = 16;
+    core.FLastLevel = -5;
+    core.FAutoSynch = 0;
+
+    core.FormCreate(slots.Path());
+
+    EXPECT_EQ(core.FRxNumber, 1);
+    EXPECT_EQ(core.FRequestCommand, u"ZZSM0");
+    EXPECT_EQ(core.FDragX, -1);
+    EXPECT_EQ(core.FDragY, -1);
+    EXPECT_EQ(core.FComPort, "COM11");
+    EXPECT_EQ(core.FReplyBuffer, u"");
+    EXPECT_FALSE(core.FWoodBox);
+    EXPECT_FALSE(core.FSynchOn);
+    EXPECT_FALSE(core.FAvgOn);
+    EXPECT_EQ(core.FCatInterval, 20);
+    EXPECT_EQ(core.FSmeterTop, 20);
+    EXPECT_EQ(core.FSmeterLeft, 20);
+    EXPECT_EQ(core.FMinInterval, 5);
+    EXPECT_EQ(core.FMaxInterval, 500);
+    EXPECT_EQ(core.FPollPhase, 0);
+    EXPECT_EQ(core.FNeedleAngle, 0.22 * kPi);
+    EXPECT_EQ(core.FNeedleRed, 128);
+    EXPECT_EQ(core.FNeedleGreen, 128);
+    EXPECT_EQ(core.FNeedleBlue, 128);
+    EXPECT_EQ(core.FAvgType, 1);
+    EXPECT_EQ(core.FAvgStep, 2);
+    EXPECT_EQ(core.FLastLevel, kNoLevel);
+    EXPECT_EQ(core.FAutoSynch, 1);
+    EXPECT_EQ(core.FPortHandle, INVALID_HANDLE_VALUE);
+    EXPECT_NE(core.FPort, nullptr);
+    EXPECT_EQ(core.FConfigLines, ConfigLines({}));
+
+    EXPECT_EQ(core.FVersionText, "Version: 1.00.06");
+    EXPECT_EQ(core.FAcronymText, "Vorrim-Rozi");
+    EXPECT_EQ(core.FFirstVersionText, "First Version: 09/04/2010");
+    EXPECT_EQ(core.FLastVersionText, "Last Version: 04/05/2010");
+    for (const std::string* text :
+         {&core.FNameText, &core.FCodeCredit, &core.FGraphicsCredit, &core.FDisclaimerText})
+        EXPECT_FALSE(text->empty());
+
+    EXPECT_TRUE(core.log.empty());
+    EXPECT_FALSE(core.Terminated());
+}
+
+// A missing file gives one box naming the folder it was looked for in; a
+// file that is there but short ends the program without a word. Either way
+// the first showing closes the window, before the automatic start, and no
+// file is made or changed.
+TEST(FormShow, MissingOrShortFileEndsTheProgramAndWritesNothing) {
+    std::vector<std::string> seven = ConfigLines({});
+    seven.pop_back();
+    struct {
+        const char* name;
+        std::optional<std::string> file;
+        bool box;
+    } const rows[] = {
+        {"no file", std::nullopt, true},
+        {"7 lines", FileText(seven), false},
+        {"empty file", "", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        ScratchFolder slots;
+        if (row.file)
+            WriteBytes(kConfig, *row.file);
+        ProbeCore core;
+        core.FConfigLines = ConfigLines({}); // left over; the load replaces it
+
+        core.FormCreate(slots.Path());
+        core.FormShow();
+
+        const std::string missing = "File ConfigVorrim-Rozi.txt not found.\n\rPut the file in the "
+                                    "folder " +
+                                    fs::canonical(folder.Path()).string();
+        EXPECT_EQ(core.errorBoxes, row.box ? Log{missing} : Log{});
+        EXPECT_TRUE(core.FConfigLines.size() < 8);
+        EXPECT_TRUE(core.Terminated());
+        EXPECT_EQ(core.Count("quit"), 1);
+        EXPECT_EQ(core.Count("autostart on"), 0);
+        EXPECT_EQ(FolderNames(folder.Path()),
+                  row.file ? std::vector<std::string>{kConfig} : std::vector<std::string>{});
+        if (row.file) {
+            EXPECT_EQ(ReadBytes(kConfig), *row.file);
+        }
+        core.FormDestroy();
+    }
+}
+
+// Receiver 2 opens 32 pixels further right and down than the stored place;
+// the automatic start is armed only for AutoSynch 1.
+TEST(FormShow, LoadsTheSettingsPlacesTheWindowAndArmsTheAutomaticStart) {
+    struct {
+        int rx;
+        int autoSynch;
+        Log shown;
+    } const rows[] = {
+        {1, 1, {"face", "port list", "controls idle", "avg on", "move 100,60", "autostart on"}},
+        {2, 0, {"face", "port list", "controls idle", "avg on", "move 132,92"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("receiver " + std::to_string(row.rx));
+        TempFolder folder;
+        ScratchFolder slots;
+        Settings s;
+        s.port = "/dev/ttyUSB7";
+        s.wood = 0;
+        s.top = 60;
+        s.left = 100;
+        s.interval = 35;
+        s.avgOn = 1;
+        s.avgType = 3;
+        s.autoSynch = row.autoSynch;
+        WriteBytes(kConfig, FileText(ConfigLines(s)));
+        ProbeCore first;
+        ProbeCore core;
+        if (row.rx == 2)
+            first.FormCreate(slots.Path());
+
+        core.FormCreate(slots.Path());
+        ASSERT_EQ(core.FRxNumber, row.rx);
+        core.FormShow();
+
+        EXPECT_EQ(core.log, row.shown);
+        EXPECT_TRUE(core.errorBoxes.empty());
+        EXPECT_FALSE(core.Terminated());
+        EXPECT_EQ(core.FComPort, "/dev/ttyUSB7");
+        EXPECT_TRUE(core.FWoodBox);
+        EXPECT_EQ(core.FSmeterTop, 60);
+        EXPECT_EQ(core.FSmeterLeft, 100);
+        EXPECT_EQ(core.FCatInterval, 35);
+        EXPECT_TRUE(core.FAvgOn);
+        EXPECT_EQ(core.FAvgType, 3);
+        EXPECT_EQ(core.FAutoSynch, row.autoSynch);
+    }
+}
+
+// The close stops polling's port before the file is written, so no request
+// can follow it; idle, it only saves. Either way the program then ends.
+TEST(FormClose, ClosesThePortBeforeSavingThenEnds) {
+    for (const bool polling : {true, false}) {
+        SCOPED_TRACE(polling ? "polling" : "idle");
+        TempFolder folder;
+        ScratchFolder slots;
+        MeterOnPty m;
+        Settings s;
+        s.port = m.pty.slavePath();
+        const std::string before = FileText(ConfigLines(s));
+        WriteBytes(kConfig, before);
+        m.core.FormCreate(slots.Path());
+        m.core.FormShow();
+        if (polling) {
+            m.core.TimerAutoStartTimer();
+            ASSERT_TRUE(m.core.FSynchOn);
+            ASSERT_EQ(m.Wire(6), "ZZSM0;");
+            m.core.Timer_CATTimer();
+            ASSERT_EQ(m.Wire(6), "ZZSM0;");
+            m.pty.closeSlave(); // the meter's descriptor is the last one on the slave
+        }
+        m.core.left = 100;
+        m.core.top = 60;
+        bool portOpenAtSave = true;
+        m.core.onWindowTop = [&] {
+            portOpenAtSave = m.core.FPortHandle != INVALID_HANDLE_VALUE || (polling && !m.HungUp());
+        };
+        const size_t mark = m.core.log.size();
+
+        m.core.Close();
+
+        EXPECT_FALSE(portOpenAtSave);
+        const Log closing = polling ? Log{"timer off", "timer off", "autostart off", "quit"}
+                                    : Log{"timer off", "autostart off", "quit"};
+        EXPECT_EQ(m.core.LogSince(mark), closing);
+        EXPECT_TRUE(m.core.errorBoxes.empty());
+        s.top = 60;
+        s.left = 100;
+        EXPECT_EQ(ReadBytes(kConfig), FileText(ConfigLines(s)));
+        EXPECT_EQ(ReadBytes(kBackup), before);
+
+        // A tick that was already due does nothing now.
+        m.core.Timer_CATTimer();
+        EXPECT_EQ(m.core.LogSince(mark), closing);
+        m.core.FormDestroy();
+    }
+}
+
+TEST(Terminate, NoTickWorksAfterTheEndRequest) {
+    MeterOnPty m;
+    m.core.AntButtonSynchClick();
+    ASSERT_EQ(m.Wire(6), "ZZSM0;");
+    const size_t mark = m.core.log.size();
+
+    m.core.Terminate();
+    EXPECT_EQ(m.core.LogSince(mark), (Log{"timer off", "autostart off", "quit"}));
+    EXPECT_TRUE(m.core.Terminated());
+
+    const size_t ended = m.core.log.size();
+    m.core.Timer_CATTimer();
+    m.core.Timer_CATTimer();
+    m.core.AntButtonSynchClick();
+    EXPECT_EQ(m.core.LogSince(ended), Log{});
+    EXPECT_EQ(m.core.FPollPhase, 0);
+    m.core.TimerAutoStartTimer();
+    EXPECT_EQ(m.core.LogSince(ended), Log{"autostart off"});
+    EXPECT_EQ(m.WireSoFar(), "");
+}
+
+} // namespace
