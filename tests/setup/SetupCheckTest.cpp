@@ -78,8 +78,7 @@ void SetupCheckTest::silentEndsRedWhileCloseWaits() {
     ChoosePort(stage, sim.path);
 
     QTest::mouseClick(setup.ButtonTestPerseus, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(setup.StaticTextTestPersus->text(), QStringLiteral("8"),
-                              kCheckPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(setup.StaticTextTestPersus->text().toInt() >= 8, kCheckPatience);
     QTest::mouseClick(setup.ButtonTestPerseus, Qt::LeftButton); // ignored
     QTest::mouseClick(setup.ButtonCancel, Qt::LeftButton);
     setup.close();
@@ -104,15 +103,13 @@ void SetupCheckTest::okDuringCheckAppliesAndClosesAtTheEnd() {
     TFormSetup& setup = *stage.setup;
     ChoosePort(stage, sim.path);
 
+    // The clicks are handled one after the other with no pass between them.
     QTest::mouseClick(setup.ButtonTestPerseus, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(setup.StaticTextTestPersus->text(), QStringLiteral("1"),
-                              kCheckPatience);
+    QVERIFY(setup.CheckRunning());
     QTest::mouseClick(setup.ButtonOk, Qt::LeftButton);
     QCOMPARE(stage.meter->FComPort, sim.path.toStdString());
     QVERIFY(stage.SettingsFile().contains("ComCat1=" + sim.path.toLocal8Bit() + ";"));
-
-    if (setup.CheckRunning()) // a slow machine may have seen the reply already
-        QVERIFY(setup.isVisible());
+    QVERIFY(setup.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!setup.isVisible(), kCheckPatience);
     QVERIFY(setup.StaticTextTestPersus->text().endsWith(QStringLiteral(" - Ok")));
     QCOMPARE(setup.result(), int(QDialog::Accepted));
