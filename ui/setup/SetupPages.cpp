@@ -16,6 +16,7 @@
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
 #include <algorithm>
 
 namespace {
@@ -139,6 +140,8 @@ void TFormSetup::CreateCatPage() {
     ButtonTestPerseus = new QPushButton(QStringLiteral("Check"), GroupBoxPerseus);
     ButtonTestPerseus->setGeometry(248, 36, 49, 21);
     StaticTextTestPersus = new QLabel(GroupBoxPerseus);
+    // 97 wide, not the classic 89: in the wider sans font "Error on set DCB"
+    // and "Reply Error: $00" need the room.
     StaticTextTestPersus->setGeometry(304, 36, 97, 21);
     StaticTextTestPersus->setAlignment(Qt::AlignCenter);
     StaticTextTestPersus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
