@@ -7,8 +7,8 @@
 #include "ui/meter/NeedlePaintBox.h"
 #include "ui/setup/UnitSetup.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
@@ -200,7 +200,11 @@ void TFormSmeter::SetAutoStartTimer(bool on) {
 }
 
 void TFormSmeter::QuitEventLoop() {
-    QCoreApplication::exit(0);
+    // Queued: an exit asked for before the loop runs would make every later
+    // modal loop (an error box of the same start) return at once. Ticks stop
+    // with the end request itself, so nothing runs in between.
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 // --- The window's own buttons and events ---
