@@ -1,0 +1,285 @@
+# Helpers shared by the end-to-end tests: the real vorrim-rozi under Xvfb,
+# against the console simulator on a pty, driven with xdotool and checked on
+# screenshots. Sourced, not run:
+#
+#     source "$(dirname "$0")/lib.sh"
+#     e2e_begin                     # temp folders, Xvfb, the clean-up trap
+#     start_sim cat --level -73     # simulator on the link $E2E_DIR/cat
+#     write_config "$E2E_RUN/ConfigVorrim-Rozi.txt" "$E2E_DIR/cat"
+#     start_meter                   # the program in $E2E_RUN; sets METER_PID
+#     meter_window "$METER_PID"     # sets WIN
+#     wait_for "$(slow 1)" pixel_is "$WIN" 168 25 32,32,32 || fail "needle not at S9"
+#
+# Helpers that fail the test themselves (fail, meter_window, wait_exit) are
+# called directly, never inside $(...), where an exit would end only the
+# subshell.
+#
+# Folders (one fresh set per test, so tests may run side by side):
+#   $E2E_DIR    the test's temp folder; simulator links are made here
+#   $E2E_RUN    the program's current folder: it holds the settings file and
+#               its backup and nothing else, so a test can see what was written
+#   $E2E_LOG    logs of the simulators and the program, screenshots
+#   XDG_RUNTIME_DIR is $E2E_DIR/xdg (mode 0700): the receiver slot lock files
+#   live there, apart from those of any other test or session.
+#
+# Environment: VR_PROGRAM and VR_SIM (CTest sets them; by hand the paths in
+# build/ are used). E2E_KEEP=1 keeps the temp folder for a look afterwards.
+#
+# Helpers (window coordinates are client pixels of the meter window, whose
+# top left is the window's position: Xvfb runs no window manager):
+#   fail MESSAGE                  print MESSAGE and the logs, exit 1
+#   slow SECONDS                  SECONDS, stretched when the program runs
+#                                 under AddressSanitizer
+#   wait_for SECONDS COMMAND...   run COMMAND every 50 ms until it succeeds;
+#                                 status 1 when it has not within SECONDS
+#   start_sim NAME [OPTION...]    simulator on the link $E2E_DIR/NAME, every
+#                                 command it receives logged to
+#                                 $E2E_LOG/NAME.log; sets SIM_PID
+#   requests NAME [COMMAND]       how many commands (or COMMAND, e.g. ZZSM1;)
+#                                 the simulator NAME has received
+#   write_config FILE PORT [KEY=VALUE...]
+#                                 the example settings file (8 lines, CR LF)
+#                                 with ComCat1=PORT and the given values
+#   start_meter [FOLDER]          vorrim-rozi with FOLDER (default $E2E_RUN)
+#                                 as its current folder; sets METER_PID
+#   find_window PID [NAME]        id of a visible window of PID titled NAME
+#                                 (default the meter's), if there is one now
+#   meter_window PID              waits for the meter window of PID and sets
+#                                 WIN to its id; fails the test on a time-out
+#   window_xy WINDOW              prints "X Y", the window's screen position
+#   pixel WINDOW X Y              prints "R,G,B" of the screen there
+#   pixel_is WINDOW X Y R,G,B     status 0 when the screen shows that colour
+#   shows WINDOW X Y PNG          status 0 when the screen at (X, Y) shows
+#                                 PNG pixel for pixel
+#   click WINDOW X Y              left click
+#   drag WINDOW X Y DX DY         press the left button at (X, Y), move by
+#                                 DX, DY, release
+#   running PID                   status 0 while PID has not ended
+#   wait_exit SECONDS PID         waits for PID (a child of the test) to end
+#                                 and sets EXIT_STATUS; fails on a time-out
+#   cpu_ticks PID                 user + system clock ticks used by PID so far
+#   file_state FILE               prints size, mtime (ns) and checksum of FILE
+
+E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+VR_PROGRAM=${VR_PROGRAM:-$E2E_ROOT/build/ui/meter/vorrim-rozi}
+VR_SIM=${VR_SIM:-$E2E_ROOT/build/tools/sim/vorrim-rozi-sim}
+E2E_RESOURCES=$E2E_ROOT/resources
+E2E_PIDS=()
+E2E_XVFB_PID=
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "$E2E_XVFB_PID" ] && ! running "$E2E_XVFB_PID"; then
+        echo "(Xvfb on ${DISPLAY:-no display} has ended)" >&2
+    fi
+    if [ -n "${E2E_LOG:-}" ] && [ -d "$E2E_LOG" ]; then
+        for log in "$E2E_LOG"/*.log; do
+            [ -s "$log" ] || continue
+            echo "--- $(basename "$log") (last lines)" >&2
+            tail -n 15 "$log" >&2
+        done
+    fi
+    exit 1
+}
+
+e2e_cleanup() {
+    local status=$?
+    local pid
+    for pid in "${E2E_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${E2E_PIDS[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    if [ -n "$E2E_XVFB_PID" ]; then
+        kill "$E2E_XVFB_PID" 2>/dev/null || true
+        wait "$E2E_XVFB_PID" 2>/dev/null || true
+    fi
+    if [ "${E2E_KEEP:-0}" = 1 ]; then
+        echo "Kept $E2E_DIR" >&2
+    elif [ -n "${E2E_DIR:-}" ]; then
+        rm -rf "$E2E_DIR"
+    fi
+    exit "$status"
+}
+
+# Time-outs are generous limits for a loaded machine, never expected
+# durations. A program built with AddressSanitizer runs several times slower.
+E2E_SLOWDOWN=1
+slow() {
+    awk -v s="$1" -v f="$E2E_SLOWDOWN" 'BEGIN { print s * f }'
+}
+
+wait_for() {
+    local limit=$1
+    shift
+    local deadline=$((${EPOCHREALTIME/./} + $(awk -v s="$limit" 'BEGIN { printf "%d", s * 1000000 }')))
+    while true; do
+        "$@" && return 0
+        [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+e2e_begin() {
+    set -uo pipefail
+    local tool
+    for tool in Xvfb xdotool import compare; do
+        command -v "$tool" >/dev/null || fail "$tool is missing (bash scripts/setup.sh installs it)"
+    done
+    [ -x "$VR_PROGRAM" ] || fail "no program at $VR_PROGRAM (build first)"
+    [ -x "$VR_SIM" ] || fail "no simulator at $VR_SIM (build first)"
+    if ldd "$VR_PROGRAM" 2>/dev/null | grep -q libasan; then
+        E2E_SLOWDOWN=4
+    fi
+
+    E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/vr-e2e.XXXXXX") || fail "no temp folder"
+    trap e2e_cleanup EXIT
+    trap 'exit 1' INT TERM
+    E2E_RUN=$E2E_DIR/run
+    E2E_LOG=$E2E_DIR/log
+    mkdir -p "$E2E_RUN" "$E2E_LOG"
+    mkdir -m 0700 "$E2E_DIR/xdg"
+    export XDG_RUNTIME_DIR=$E2E_DIR/xdg
+
+    local attempt
+    for attempt in 1 2 3; do
+        e2e_start_xvfb && break
+        [ "$attempt" = 3 ] && fail "no X display"
+    done
+    cd "$E2E_RUN" || fail "cannot enter $E2E_RUN"
+}
+
+# Xvfb picks a free display and writes its number when it is ready; a display
+# that a client cannot reach at once is given up for another. Without
+# -noreset the server resets whenever its last client leaves (a screenshot, a
+# click), and drops a program that connects during the reset.
+e2e_start_xvfb() {
+    if [ -n "$E2E_XVFB_PID" ]; then
+        kill "$E2E_XVFB_PID" 2>/dev/null
+        wait "$E2E_XVFB_PID" 2>/dev/null
+    fi
+    rm -f "$E2E_DIR/display"
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$E2E_DIR/display" \
+        >>"$E2E_LOG/xvfb.log" 2>&1 &
+    E2E_XVFB_PID=$!
+    wait_for "$(slow 10)" test -s "$E2E_DIR/display" || return 1
+    export DISPLAY=:$(head -n 1 "$E2E_DIR/display")
+    xdotool getdisplaygeometry >/dev/null 2>>"$E2E_LOG/xvfb.log"
+}
+
+start_sim() {
+    local name=$1
+    shift
+    rm -f "$E2E_DIR/$name"
+    "$VR_SIM" --link "$E2E_DIR/$name" --log "$@" >/dev/null 2>"$E2E_LOG/$name.log" &
+    SIM_PID=$!
+    E2E_PIDS+=("$SIM_PID")
+    wait_for "$(slow 5)" test -L "$E2E_DIR/$name" || fail "simulator $name did not start"
+}
+
+requests() {
+    # The log's command lines begin with a time stamp, HH:MM:SS.mmm.
+    local name=$1 command=${2:-;}
+    grep -E '^[0-9]{2}:[0-9]{2}:[0-9]{2}' "$E2E_LOG/$name.log" | grep -c -F -- "$command" || true
+}
+
+write_config() {
+    local file=$1 port=$2
+    shift 2
+    local -A value=([ColorBackground]=0 [SmeterTop]=20 [SmeterLeft]=20 [TimerInterval]=20
+        [AvgOn]=0 [AvgType]=1 [AutoSynch]=1)
+    local pair
+    for pair in "$@"; do
+        value[${pair%%=*}]=${pair#*=}
+    done
+    {
+        printf 'ComCat1=%s;\r\n' "$port"
+        local key
+        for key in ColorBackground SmeterTop SmeterLeft TimerInterval AvgOn AvgType AutoSynch; do
+            printf '%s=%s;\r\n' "$key" "${value[$key]}"
+        done
+    } >"$file"
+}
+
+E2E_METERS=0
+start_meter() {
+    local folder=${1:-$E2E_RUN}
+    E2E_METERS=$((E2E_METERS + 1))
+    (cd "$folder" && exec "$VR_PROGRAM") >"$E2E_LOG/meter$E2E_METERS.log" 2>&1 &
+    METER_PID=$!
+    E2E_PIDS+=("$METER_PID")
+}
+
+find_window() {
+    xdotool search --all --onlyvisible --pid "$1" --name "${2:-^Vorrim-Rozi\$}" 2>/dev/null | head -n 1
+}
+
+meter_window() {
+    local pid=$1
+    wait_for "$(slow 10)" eval 'WIN=$(find_window "$pid"); [ -n "$WIN" ]' ||
+        fail "no meter window of process $pid"
+}
+
+window_xy() {
+    local X Y WINDOW SCREEN WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    echo "$X $Y"
+}
+
+pixel() {
+    local x y
+    read -r x y < <(window_xy "$1")
+    import -window root -crop "1x1+$((x + $2))+$((y + $3))" -depth 8 txt:- |
+        sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
+}
+
+pixel_is() {
+    [ "$(pixel "$1" "$2" "$3")" = "$4" ]
+}
+
+shows() {
+    local x y size differ
+    read -r x y < <(window_xy "$1")
+    size=$(identify -format '%wx%h' "$4") || return 1
+    differ=$(import -window root -crop "$size+$((x + $2))+$((y + $3))" +repage png:- |
+        compare -metric AE png:- "$4" null: 2>&1)
+    [ "$differ" = 0 ]
+}
+
+click() {
+    local x y
+    read -r x y < <(window_xy "$1")
+    xdotool mousemove "$((x + $2))" "$((y + $3))" click 1
+}
+
+drag() {
+    local x y
+    read -r x y < <(window_xy "$1")
+    local fromX=$((x + $2)) fromY=$((y + $3))
+    xdotool mousemove "$fromX" "$fromY" mousedown 1 \
+        mousemove "$((fromX + $4 / 2))" "$((fromY + $5 / 2))" \
+        mousemove "$((fromX + $4))" "$((fromY + $5))" mouseup 1
+}
+
+running() {
+    local state
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d ' ' -f 1)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+wait_exit() {
+    local limit=$1 pid=$2
+    wait_for "$limit" eval '! running "$pid"' || fail "process $pid did not end within ${limit}s"
+    EXIT_STATUS=0
+    wait "$pid" || EXIT_STATUS=$?
+}
+
+cpu_ticks() {
+    # Fields 14 and 15 of /proc/PID/stat, counted after the command name.
+    sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
+}
+
+file_state() {
+    stat -c '%s %.9Y' "$1" && cksum <"$1"
+}

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Receiver slots with copies as separate processes in one folder: the first
+# copy shows receiver 1, the second receiver 2 (RX2 lit, 32 pixels further
+# right and down, asking ZZSM1;), a third ends at once without a request or a
+# write. A slot is free again however its holder ended.
+#
+# A port is open in one copy at a time, so each copy is started while the
+# shared settings file names a simulator of its own.
+source "$(dirname "$0")/lib.sh"
+e2e_begin
+
+start_sim cat1 --level -73
+start_sim cat2 --level2 -73
+config=$E2E_RUN/ConfigVorrim-Rozi.txt
+
+expect_receiver() { # PID RX LEFT TOP
+    meter_window "$1"
+    local lit=$2 unlit=$((3 - $2)) where
+    local -A lamp=([1]=41 [2]=294)
+    where=$(window_xy "$WIN")
+    [ "$where" = "$3 $4" ] || fail "receiver $2 window at $where, not at $3 $4"
+    shows "$WIN" "${lamp[$lit]}" 24 "$E2E_RESOURCES/lamp_rx${lit}_on.png" ||
+        fail "RX$lit lamp not lit"
+    shows "$WIN" "${lamp[$unlit]}" 24 "$E2E_RESOURCES/lamp_rx${unlit}_off.png" ||
+        fail "RX$unlit lamp lit"
+}
+
+write_config "$config" "$E2E_DIR/cat1"
+start_meter
+first=$METER_PID
+expect_receiver "$first" 1 20 20
+
+write_config "$config" "$E2E_DIR/cat2"
+start_meter
+second=$METER_PID
+expect_receiver "$second" 2 52 52
+wait_for "$(slow 2)" pixel_is "$WIN" 168 25 32,32,32 || fail "receiver 2's needle not at S9"
+[ "$(requests cat2 ZZSM1\;)" -gt 0 ] && [ "$(requests cat2 ZZSM0)" = 0 ] ||
+    fail "the second copy did not ask for receiver 2 alone: $(sort "$E2E_LOG/cat2.log" | uniq -c)"
+
+# The third copy runs against a simulator of its own, so that any request it
+# sent would show.
+start_sim cat3 --level -73
+write_config "$config" "$E2E_DIR/cat3"
+before=$(file_state "$config")
+start_meter
+wait_exit "$(slow 3)" "$METER_PID"
+[ "$EXIT_STATUS" = 0 ] || fail "the third copy ended with status $EXIT_STATUS"
+[ "$(requests cat3)" = 0 ] || fail "the third copy sent: $(cat "$E2E_LOG/cat3.log")"
+[ "$(file_state "$config")" = "$before" ] || fail "the third copy touched the settings file"
+[ "$(ls -A "$E2E_RUN")" = ConfigVorrim-Rozi.txt ] || fail "files made: $(ls -A "$E2E_RUN")"
+
+# Killed outright, the first copy leaves slot 1 free for the next copy.
+kill -KILL "$first"
+wait "$first" 2>/dev/null
+write_config "$config" "$E2E_DIR/cat1"
+start_meter
+expect_receiver "$METER_PID" 1 20 20
+
+# The second copy closed last stores its own place, offset included, so the
+# next second copy opens another 32 pixels further.
+meter_window "$second"
+click "$WIN" 309 178
+wait_exit "$(slow 5)" "$second"
+[ "$EXIT_STATUS" = 0 ] || fail "the second copy ended with status $EXIT_STATUS"
+grep -q $'^SmeterTop=52;\r$' "$config" || fail "the second copy did not store its place"
+start_meter
+expect_receiver "$METER_PID" 2 84 84
+echo "PASS"

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The program ends by itself at start-up when its settings file is missing
+# (after one error box) or shorter than 8 lines (silently), and in both cases
+# writes nothing. An error box is modal: while one is open the program cannot
+# end, so "it ended by itself" also says that no further box came.
+source "$(dirname "$0")/lib.sh"
+e2e_begin
+start_sim cat --level -73
+
+# No settings file: one box titled "Error", no meter window; OK ends it all.
+start_meter
+wait_for "$(slow 10)" eval '[ -n "$(find_window "$METER_PID" "^Error\$")" ]' ||
+    fail "no error box for the missing settings file"
+boxes=$(xdotool search --all --onlyvisible --pid "$METER_PID" --name '^Error$' | wc -l)
+[ "$boxes" = 1 ] || fail "$boxes error boxes at once"
+[ -z "$(find_window "$METER_PID")" ] || fail "the meter window shows behind the error box"
+box=$(find_window "$METER_PID" '^Error$')
+xdotool windowfocus --sync "$box" key Return
+wait_exit "$(slow 5)" "$METER_PID"
+[ "$EXIT_STATUS" = 0 ] || fail "ended with status $EXIT_STATUS after the error box"
+[ -z "$(ls -A "$E2E_RUN")" ] || fail "files made without a settings file: $(ls -A "$E2E_RUN")"
+[ "$(requests cat)" = 0 ] || fail "requests sent without a settings file"
+
+# Seven lines, AutoSynch=1 and the simulator's port among them: no box, no
+# poll, no write.
+config=$E2E_RUN/ConfigVorrim-Rozi.txt
+write_config "$E2E_LOG/config.full" "$E2E_DIR/cat"
+grep -v '^AvgType=' "$E2E_LOG/config.full" >"$config"
+[ "$(wc -l <"$config")" = 7 ] || fail "the short file has $(wc -l <"$config") lines"
+before=$(file_state "$config")
+start_meter
+wait_exit "$(slow 5)" "$METER_PID"
+[ "$EXIT_STATUS" = 0 ] || fail "ended with status $EXIT_STATUS on a 7-line file"
+[ "$(file_state "$config")" = "$before" ] || fail "the 7-line file was touched"
+[ "$(ls -A "$E2E_RUN")" = ConfigVorrim-Rozi.txt ] || fail "files made: $(ls -A "$E2E_RUN")"
+[ "$(requests cat)" = 0 ] || fail "requests sent with a 7-line file"
+echo "PASS"
