@@ -1,31 +1,69 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the meter against the
-# console simulator, so that the needle moves without a radio.
+# Installs what is missing, builds everything and runs the meter window against
+# the console simulator, so that the needle moves without a radio. Arguments go
+# to the simulator (for example --level -73 holds the signal at S9).
+#
+# Without a display ($DISPLAY empty) the window runs under Xvfb for a few
+# seconds; a screenshot of it is saved and its path printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh build
 
-sim=build/tools/sim/vorrim-rozi-sim
-meter=build/ui/meter/vorrim-rozi
-link="${XDG_RUNTIME_DIR:-/tmp}/vorrim-rozi-cat-$(id -u)"
+sim=$PWD/build/tools/sim/vorrim-rozi-sim
+meter=$PWD/build/ui/meter/vorrim-rozi
+run=$PWD/build/demo
+link=$run/cat
+mkdir -p "$run"
+
+pids=()
+end_all() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap end_all EXIT
 
 "$sim" --link "$link" "$@" >/dev/null &
-sim_pid=$!
-trap 'kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
+pids+=($!)
+for _ in $(seq 50); do [ -L "$link" ] && break; sleep 0.1; done
+[ -L "$link" ] || { echo "The console simulator did not start." >&2; exit 1; }
 echo "The console simulator answers on $link."
 
-if [ -x "$meter" ]; then
-    # The meter reads its settings from the current folder.
-    run=build/demo
-    mkdir -p "$run"
-    [ -f "$run/ConfigVorrim-Rozi.txt" ] ||
-        printf 'ComCat1=%s;\r\nColorBackground=0;\r\nSmeterTop=40;\r\nSmeterLeft=40;\r\nTimerInterval=20;\r\nAvgOn=0;\r\nAvgType=1;\r\nAutoSynch=1;\r\n' \
-            "$link" >"$run/ConfigVorrim-Rozi.txt"
-    (cd "$run" && "../../$meter")
-else
-    echo "The meter window comes in a later step; until then the simulator runs alone."
-    echo "Open $link at 19200 8N1 and send ZZSM0; to see a reading. Press Ctrl+C to stop."
-    wait "$sim_pid"
+# The meter reads ConfigVorrim-Rozi.txt from the folder it is started in. A
+# file kept from an earlier run keeps its window place and other settings.
+config=$run/ConfigVorrim-Rozi.txt
+if ! grep -qxF "ComCat1=$link;"$'\r' "$config" 2>/dev/null; then
+    printf 'ComCat1=%s;\r\nColorBackground=0;\r\nSmeterTop=20;\r\nSmeterLeft=20;\r\nTimerInterval=20;\r\nAvgOn=0;\r\nAvgType=1;\r\nAutoSynch=1;\r\n' \
+        "$link" >"$config"
 fi
+
+if [ -n "${DISPLAY:-}" ]; then
+    echo "The meter runs in $run; its close button (the cross) ends the demo."
+    (cd "$run" && "$meter")
+    exit 0
+fi
+
+# No display: a virtual one, a screenshot, and the end.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$run/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$run/display" ] && break; sleep 0.1; done
+[ -s "$run/display" ] || { echo "Xvfb did not start." >&2; exit 1; }
+export DISPLAY=:$(head -n 1 "$run/display")
+rm -f "$run/display"
+echo "No display: the meter runs on the virtual display $DISPLAY."
+
+(cd "$run" && exec "$meter") &
+meter_pid=$!
+pids=("$meter_pid" "${pids[@]}")
+window=
+for _ in $(seq 100); do
+    window=$(xdotool search --all --onlyvisible --pid "$meter_pid" --name '^Vorrim-Rozi$' 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "The meter window did not appear." >&2; exit 1; }
+sleep 2 # let the needle follow the signal for a moment
+shot=$run/screenshot.png
+import -window "$window" "$shot"
+echo "Screenshot of the meter window: $shot"
