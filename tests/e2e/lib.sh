@@ -60,6 +60,7 @@
 #   cpu_ticks PID                 user + system clock ticks used by PID so far
 #   file_state FILE               prints size, mtime (ns) and checksum of FILE
 
+# shellcheck disable=SC2034 # WIN, EXIT_STATUS, E2E_RESOURCES, ... are read by the tests
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 VR_PROGRAM=${VR_PROGRAM:-$E2E_ROOT/build/ui/meter/vorrim-rozi}
 VR_SIM=${VR_SIM:-$E2E_ROOT/build/tools/sim/vorrim-rozi-sim}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Figures of the running meter, not a test: vorrim-rozi under Xvfb polling the
+# console simulator's moving signal every 20 ms for 30 s (or the seconds given
+# as $1). Reports CPU use, resident memory, the time from launch to the window
+# being mapped, and the requests per second against the ideal of one reading
+# per two timer ticks.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+cmake -S . -B build >/dev/null
+cmake --build build -j"$(nproc)" --target vorrim-rozi vorrim-rozi-sim >/dev/null
+
+source tests/e2e/lib.sh
+e2e_begin
+start_sim cat
+write_config "$E2E_RUN/ConfigVorrim-Rozi.txt" "$E2E_DIR/cat" TimerInterval=20 AutoSynch=1
+
+# Launch to mapped: look for the visible window as fast as xdotool answers.
+launched=${EPOCHREALTIME/./}
+start_meter
+while [ -z "$(find_window "$METER_PID")" ]; do
+    running "$METER_PID" || fail "the meter ended at start"
+done
+mapped=${EPOCHREALTIME/./}
+map_ms=$(((mapped - launched) / 1000))
+wait_for 5 eval '[ "$(requests cat)" -gt 0 ]' || fail "the meter does not poll"
+
+hz=$(getconf CLK_TCK)
+ticks0=$(cpu_ticks "$METER_PID")
+requests0=$(requests cat)
+t0=${EPOCHREALTIME/./}
+sleep "$seconds"
+ticks1=$(cpu_ticks "$METER_PID")
+requests1=$(requests cat)
+t1=${EPOCHREALTIME/./}
+rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$METER_PID/status")
+hwm=$(awk '/^VmHWM/ { print $2 }' "/proc/$METER_PID/status")
+
+awk -v ticks=$((ticks1 - ticks0)) -v hz="$hz" -v us=$((t1 - t0)) \
+    -v n=$((requests1 - requests0)) -v rss="$rss" -v hwm="$hwm" -v map="$map_ms" \
+    -v s="$seconds" 'BEGIN {
+    elapsed = us / 1e6
+    rate = n / elapsed
+    printf "vorrim-rozi polling every 20 ms for %d s under Xvfb, moving signal\n\n", s
+    printf "%-34s %-22s %s\n", "figure", "measured", "target"
+    printf "%-34s %-22s %s\n", "CPU, % of one core", sprintf("%.2f %%", 100 * ticks / hz / elapsed), "<= 0.5 %"
+    printf "%-34s %-22s %s\n", "resident memory (now / peak)", sprintf("%.1f / %.1f MB", rss / 1024, hwm / 1024), "<= 30 MB"
+    printf "%-34s %-22s %s\n", "launch to window mapped", sprintf("%d ms", map), "<= 200 ms"
+    printf "%-34s %-22s %s\n", "requests (one reading each)", sprintf("%.1f /s", rate), "25 /s: one per two ticks"
+    printf "%-34s %-22s %s\n", "share of ideal readings", sprintf("%.0f %%", 100 * rate / 25), "100 %"
+}'
