@@ -53,7 +53,7 @@ export DISPLAY=:$(head -n 1 "$run/display")
 rm -f "$run/display"
 echo "No display: the meter runs on the virtual display $DISPLAY."
 
-(cd "$run" && exec "$meter") &
+(cd "$run" && QT_QPA_PLATFORM=xcb exec "$meter") &
 meter_pid=$!
 pids=("$meter_pid" "${pids[@]}")
 window=

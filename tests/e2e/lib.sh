@@ -142,6 +142,9 @@ e2e_begin() {
     mkdir -p "$E2E_RUN" "$E2E_LOG"
     mkdir -m 0700 "$E2E_DIR/xdg"
     export XDG_RUNTIME_DIR=$E2E_DIR/xdg
+    # The widget tests run offscreen (scripts/test.sh exports that); these
+    # need the real X window.
+    unset QT_QPA_PLATFORM
 
     local attempt
     for attempt in 1 2 3; do
