@@ -145,6 +145,8 @@ e2e_begin() {
     # The widget tests run offscreen (scripts/test.sh exports that); these
     # need the real X window.
     unset QT_QPA_PLATFORM
+    # Under LeakSanitizer: leaks of the system's libraries are not ours.
+    export LSAN_OPTIONS="suppressions=$E2E_ROOT/tests/e2e/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
     local attempt
     for attempt in 1 2 3; do
