@@ -35,9 +35,12 @@ requests1=$(requests cat)
 t1=${EPOCHREALTIME/./}
 rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$METER_PID/status")
 hwm=$(awk '/^VmHWM/ { print $2 }' "/proc/$METER_PID/status")
+# Most of the resident set is the pages of the shared libraries; the
+# program's own data is what no file backs.
+own=$(awk '/^Private_Dirty/ { print $2 }' "/proc/$METER_PID/smaps_rollup")
 
 awk -v ticks=$((ticks1 - ticks0)) -v hz="$hz" -v us=$((t1 - t0)) \
-    -v n=$((requests1 - requests0)) -v rss="$rss" -v hwm="$hwm" -v map="$map_ms" \
+    -v n=$((requests1 - requests0)) -v rss="$rss" -v hwm="$hwm" -v own="$own" -v map="$map_ms" \
     -v s="$seconds" 'BEGIN {
     elapsed = us / 1e6
     rate = n / elapsed
@@ -45,7 +48,8 @@ awk -v ticks=$((ticks1 - ticks0)) -v hz="$hz" -v us=$((t1 - t0)) \
     printf "%-34s %-22s %s\n", "figure", "measured", "target"
     printf "%-34s %-22s %s\n", "CPU, % of one core", sprintf("%.2f %%", 100 * ticks / hz / elapsed), "<= 0.5 %"
     printf "%-34s %-22s %s\n", "resident memory (now / peak)", sprintf("%.1f / %.1f MB", rss / 1024, hwm / 1024), "<= 30 MB"
+    printf "%-34s %-22s %s\n", "  of it own data (no file behind)", sprintf("%.1f MB", own / 1024), ""
     printf "%-34s %-22s %s\n", "launch to window mapped", sprintf("%d ms", map), "<= 200 ms"
-    printf "%-34s %-22s %s\n", "requests (one reading each)", sprintf("%.1f /s", rate), "25 /s: one per two ticks"
-    printf "%-34s %-22s %s\n", "share of ideal readings", sprintf("%.0f %%", 100 * rate / 25), "100 %"
+    printf "%-34s %-22s %s\n", "requests (one reading each)", sprintf("%.1f /s", rate), "25 /s: one per two 20 ms ticks"
+    printf "%-34s %-22s %s\n", "share of ideal readings", sprintf("%.0f %%", 100 * rate / 25), "100 % (50 % of one per tick)"
 }'

@@ -62,8 +62,9 @@
 
 # shellcheck disable=SC2034 # WIN, EXIT_STATUS, E2E_RESOURCES, ... are read by the tests
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-VR_PROGRAM=${VR_PROGRAM:-$E2E_ROOT/build/ui/meter/vorrim-rozi}
-VR_SIM=${VR_SIM:-$E2E_ROOT/build/tools/sim/vorrim-rozi-sim}
+# Absolute paths: the program runs in its own folder.
+VR_PROGRAM=$(readlink -m "${VR_PROGRAM:-$E2E_ROOT/build/ui/meter/vorrim-rozi}")
+VR_SIM=$(readlink -m "${VR_SIM:-$E2E_ROOT/build/tools/sim/vorrim-rozi-sim}")
 E2E_RESOURCES=$E2E_ROOT/resources
 E2E_PIDS=()
 E2E_XVFB_PID=
