@@ -1,6 +1,6 @@
-// The paint area over the dial: it has nothing of its own to show, so the
-// face beneath is painted first in every repaint, and the meter window then
-// draws the needle into it.
+// The paint area over the dial. The meter window paints into it what lies
+// beneath (the shown face) and the needle over that; the area is opaque to the
+// widget system, which then need not paint the face widget first.
 #pragma once
 
 #include <QWidget>
@@ -11,7 +11,8 @@ class TNeedlePaintBox : public QWidget {
     Q_OBJECT
 
 public:
-    using PaintHandler = std::function<void(QPainter&)>;
+    // Paints the part of the area in region.
+    using PaintHandler = std::function<void(QPainter&, const QRegion&)>;
 
     TNeedlePaintBox(QWidget* parent, int left, int top, int width, int height);
     void SetOnPaint(PaintHandler handler) { FOnPaint = std::move(handler); }

@@ -87,7 +87,8 @@ void TFormSmeter::CreateComponents() {
 
     PaintBoxSmeter = new TNeedlePaintBox(this, kPaintArea.x(), kPaintArea.y(), kPaintArea.width(),
                                          kPaintArea.height());
-    PaintBoxSmeter->SetOnPaint([this](QPainter& painter) { PaintBoxSmeterPaint(painter); });
+    PaintBoxSmeter->SetOnPaint(
+        [this](QPainter& painter, const QRegion& region) { PaintBoxSmeterPaint(painter, region); });
 
     Timer_CAT = new QTimer(this);
     TimerAutoStart = new QTimer(this);
@@ -137,6 +138,8 @@ void TFormSmeter::ShowFace() {
     ImageRTX2_Off->hide();
     face->CopyRect(kLamp2.x(), kLamp2.y(),
                    (FRxNumber == 1 ? ImageRTX2_Off : ImageRTX2_On)->Picture());
+    // The paint area over the dial paints the face itself.
+    PaintBoxSmeter->update();
 }
 
 void TFormSmeter::RepaintMeter() {
@@ -146,11 +149,18 @@ void TFormSmeter::RepaintMeter() {
     const QRect renewed =
         NeedleBounds(FDrawnNeedle).united(NeedleBounds(needle)).intersected(kPaintArea);
     // The needle is drawn where it is now; the old one goes with the renewed
-    // area, painted from the face up.
+    // area, where the face is painted first.
     PaintBoxSmeter->repaint(renewed);
 }
 
-void TFormSmeter::PaintBoxSmeterPaint(QPainter& painter) {
+void TFormSmeter::PaintBoxSmeterPaint(QPainter& painter, const QRegion& region) {
+    // The face beneath first: the paint area lies over the dial of the face
+    // that is shown and over nothing else (the lamps are part of the face, the
+    // buttons sit below it).
+    const TFaceImage* face = ImageSfondoBianco->isHidden() ? ImageSfondoAmbra : ImageSfondoBianco;
+    for (const QRect& r : region)
+        painter.drawImage(r, face->Picture(), r);
+
     // Round caps as a wide pen has them; no anti-aliasing, so the needle
     // covers whole pixels. The paint area clips the needle's foot at y = 162,
     // over the hub, at the highest levels.

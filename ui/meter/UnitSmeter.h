@@ -79,7 +79,7 @@ private:
     void CreateComponents();
     TAntButton* MakeButton(int left, const char* up, const char* down,
                            const char* disabled = nullptr);
-    void PaintBoxSmeterPaint(QPainter& painter);
+    void PaintBoxSmeterPaint(QPainter& painter, const QRegion& region);
     void SetStayOnTop(bool on);
 
     // The needle as it was last drawn: a repaint renews only where it was and
