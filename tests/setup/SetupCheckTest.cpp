@@ -1,8 +1,8 @@
 // The Check button of the Setup dialog against the console simulator, passes
 // paced by the dialog's own timer: the verdict in the status box, what the
 // user may do while a check runs, and the port always closed afterwards.
-#include "tests/setup/MeterStage.h"
 #include "tests/setup/SimulatorProcess.h"
+#include "tests/support/MeterStage.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -14,14 +14,23 @@ namespace {
 // A whole check takes about 2.5 s; this leaves room for a slow machine.
 constexpr int kCheckPatience = 20000;
 
-// The dialog shown, on its CAT page, with the simulator's port chosen while
-// the configured port stays COM11.
-void ChoosePort(MeterStage& stage, const QString& path) {
+// The meter started and its dialog shown, on its CAT page, with the
+// simulator's port chosen while the configured port stays COM11.
+bool ShowWithPort(MeterStage& stage, const Simulator& sim) {
+    if (sim.path.isEmpty() || !stage.Start())
+        return false;
     TFormSetup& setup = *stage.setup;
-    setup.ComboBoxPerseus->addItem(path);
+    setup.ComboBoxPerseus->addItem(sim.path);
     setup.show();
     setup.PageControlSetup->setCurrentWidget(setup.TabCAT);
-    setup.ComboBoxPerseus->setCurrentIndex(setup.ComboBoxPerseus->findText(path));
+    setup.ComboBoxPerseus->setCurrentIndex(setup.ComboBoxPerseus->findText(sim.path));
+    return true;
+}
+
+// A click on Check, then its end.
+bool CheckToTheEnd(TFormSetup& setup) {
+    QTest::mouseClick(setup.ButtonTestPerseus, Qt::LeftButton);
+    return QTest::qWaitFor([&] { return !setup.CheckRunning(); }, kCheckPatience);
 }
 
 QColor StatusColour(const TFormSetup& setup) {
@@ -50,13 +59,11 @@ private slots:
 
 void SetupCheckTest::answerEndsLime() {
     Simulator sim;
-    QVERIFY(!sim.path.isEmpty());
     MeterStage stage;
+    QVERIFY(ShowWithPort(stage, sim));
     TFormSetup& setup = *stage.setup;
-    ChoosePort(stage, sim.path);
 
-    QTest::mouseClick(setup.ButtonTestPerseus, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!setup.CheckRunning(), kCheckPatience);
+    QVERIFY(CheckToTheEnd(setup));
     QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]+ - Ok$"))
                  .match(setup.StaticTextTestPersus->text())
                  .hasMatch(),
@@ -64,7 +71,7 @@ void SetupCheckTest::answerEndsLime() {
     QCOMPARE(StatusColour(setup), QColor(0, 255, 0));
     VerifyPortLeftClosed(stage, sim.path);
     QCOMPARE(stage.meter->FComPort, std::string("COM11"));
-    QVERIFY(stage.errorBoxes.isEmpty());
+    QVERIFY(stage.errors.isEmpty());
 }
 
 // A silent console: the passes count to 100, then red "Error". Check again,
@@ -72,10 +79,9 @@ void SetupCheckTest::answerEndsLime() {
 // check has ended, and nothing is applied.
 void SetupCheckTest::silentEndsRedWhileCloseWaits() {
     Simulator sim({QStringLiteral("--silent")});
-    QVERIFY(!sim.path.isEmpty());
     MeterStage stage;
+    QVERIFY(ShowWithPort(stage, sim));
     TFormSetup& setup = *stage.setup;
-    ChoosePort(stage, sim.path);
 
     QTest::mouseClick(setup.ButtonTestPerseus, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(setup.StaticTextTestPersus->text().toInt() >= 8, kCheckPatience);
@@ -91,17 +97,16 @@ void SetupCheckTest::silentEndsRedWhileCloseWaits() {
     QCOMPARE(setup.result(), int(QDialog::Rejected));
     VerifyPortLeftClosed(stage, sim.path);
     QCOMPARE(stage.meter->FComPort, std::string("COM11"));
-    QCOMPARE(stage.SettingsFile(), kSettings);
-    QVERIFY(stage.errorBoxes.isEmpty());
+    QCOMPARE(stage.SettingsFile(), SettingsText(MeterSettings()));
+    QVERIFY(stage.errors.isEmpty());
 }
 
 // OK is handled at once, the closing waits for the check's verdict.
 void SetupCheckTest::okDuringCheckAppliesAndClosesAtTheEnd() {
     Simulator sim({QStringLiteral("--delay"), QStringLiteral("300")});
-    QVERIFY(!sim.path.isEmpty());
     MeterStage stage;
+    QVERIFY(ShowWithPort(stage, sim));
     TFormSetup& setup = *stage.setup;
-    ChoosePort(stage, sim.path);
 
     // The clicks are handled one after the other with no pass between them.
     QTest::mouseClick(setup.ButtonTestPerseus, Qt::LeftButton);
@@ -119,12 +124,10 @@ void SetupCheckTest::okDuringCheckAppliesAndClosesAtTheEnd() {
 // The error box names the port; the status box keeps the last verdict.
 void SetupCheckTest::portHeldElsewhere() {
     Simulator sim;
-    QVERIFY(!sim.path.isEmpty());
     MeterStage stage;
+    QVERIFY(ShowWithPort(stage, sim));
     TFormSetup& setup = *stage.setup;
-    ChoosePort(stage, sim.path);
-    QTest::mouseClick(setup.ButtonTestPerseus, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!setup.CheckRunning(), kCheckPatience);
+    QVERIFY(CheckToTheEnd(setup));
     const QString verdict = setup.StaticTextTestPersus->text();
     QVERIFY(verdict.endsWith(QStringLiteral(" - Ok")));
 
@@ -135,7 +138,7 @@ void SetupCheckTest::portHeldElsewhere() {
     QTRY_VERIFY_WITH_TIMEOUT(PortHeld(sim.Path()), 10000);
 
     QTest::mouseClick(setup.ButtonTestPerseus, Qt::LeftButton);
-    QCOMPARE(stage.errorBoxes,
+    QCOMPARE(stage.errors,
              QStringList{QStringLiteral("Impossible to open serial port: ") + sim.path + "\n\r"});
     QVERIFY(!setup.CheckRunning());
     QCOMPARE(setup.StaticTextTestPersus->text(), verdict);
@@ -148,9 +151,8 @@ void SetupCheckTest::portHeldElsewhere() {
 // The program ends while a check runs: the port is not left open.
 void SetupCheckTest::dialogGoneDuringCheck() {
     Simulator sim({QStringLiteral("--silent")});
-    QVERIFY(!sim.path.isEmpty());
     MeterStage stage;
-    ChoosePort(stage, sim.path);
+    QVERIFY(ShowWithPort(stage, sim));
     QTest::mouseClick(stage.setup->ButtonTestPerseus, Qt::LeftButton);
     QVERIFY(stage.setup->CheckRunning());
     QVERIFY(PortHeld(sim.Path()));
@@ -159,5 +161,5 @@ void SetupCheckTest::dialogGoneDuringCheck() {
     VerifyPortLeftClosed(stage, sim.path);
 }
 
-SETUP_TEST_MAIN(SetupCheckTest)
+METER_TEST_MAIN(SetupCheckTest)
 #include "SetupCheckTest.moc"

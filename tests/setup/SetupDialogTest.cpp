@@ -2,7 +2,7 @@
 // port list, the placement, the version label, the interval field's keys and
 // range, OK and Cancel.
 #include "resources/ArtResources.h"
-#include "tests/setup/MeterStage.h"
+#include "tests/support/MeterStage.h"
 #include "ui/meter/FaceImage.h"
 #include "ui/setup/RadioGroup.h"
 #include "ui/setup/SetupRules.h"
@@ -34,11 +34,12 @@ QStringList Items(const QComboBox* combo) {
 }
 
 // Shows the dialog as the Setup button does, without a nested event loop,
-// and waits until it takes keys.
+// and waits until it takes keys: until it is the active window itself, since
+// a dialog counts as active already while its meter window is.
 bool ShowActive(TFormSetup& setup) {
     setup.show();
     setup.activateWindow();
-    return QTest::qWaitForWindowActive(&setup);
+    return QTest::qWaitFor([&] { return QApplication::activeWindow() == &setup; });
 }
 
 // The interval field with the focus and the given text, on its page.
@@ -46,6 +47,14 @@ void EditInterval(TFormSetup& setup, const QString& text) {
     setup.PageControlSetup->setCurrentWidget(setup.TabSystem);
     setup.LabeledEditCATInterval->setFocus();
     setup.LabeledEditCATInterval->setText(text);
+}
+
+// The example file's Wood face, where a test changes the face or looks at
+// its choice.
+MeterSettings WoodFace() {
+    MeterSettings settings;
+    settings.colorBackground = 0;
+    return settings;
 }
 
 } // namespace
@@ -92,6 +101,7 @@ void SetupDialogTest::portList() {
     QFETCH(QString, selected);
 
     MeterStage stage;
+    QVERIFY(stage.Start());
     std::vector<std::string> list;
     for (const QString& port : ports)
         list.push_back(port.toStdString());
@@ -137,6 +147,7 @@ void SetupDialogTest::placement() {
 
 void SetupDialogTest::versionLabel() {
     MeterStage stage;
+    QVERIFY(stage.Start());
     TFormSetup& setup = *stage.setup;
     QCOMPARE(setup.LabelVersione->text(), QStringLiteral("Version: 1.00"));
     setup.show();
@@ -152,7 +163,8 @@ void SetupDialogTest::versionLabel() {
 }
 
 void SetupDialogTest::pageChangeMovesFocusAndClearsStatus() {
-    MeterStage stage;
+    MeterStage stage(WoodFace());
+    QVERIFY(stage.Start());
     TFormSetup& setup = *stage.setup;
     QVERIFY(ShowActive(setup));
     QLabel* status = setup.StaticTextTestPersus;
@@ -204,6 +216,7 @@ void SetupDialogTest::intervalKeys() {
     QFETCH(QString, text);
 
     MeterStage stage;
+    QVERIFY(stage.Start());
     TFormSetup& setup = *stage.setup;
     QVERIFY(ShowActive(setup));
     QGuiApplication::clipboard()->setText(QStringLiteral("77"));
@@ -239,6 +252,7 @@ void SetupDialogTest::intervalLeftInRange() {
     QFETCH(QString, left);
 
     MeterStage stage;
+    QVERIFY(stage.Start());
     TFormSetup& setup = *stage.setup;
     QVERIFY(ShowActive(setup));
     EditInterval(setup, typed);
@@ -248,7 +262,8 @@ void SetupDialogTest::intervalLeftInRange() {
 }
 
 void SetupDialogTest::okAppliesRedrawsAndSaves() {
-    MeterStage stage;
+    MeterStage stage(WoodFace());
+    QVERIFY(stage.Start());
     TFormSetup& setup = *stage.setup;
     TFormSmeter& meter = *stage.meter;
     setup.FillPortList({"COM1", "COM3"}, meter.FComPort);
@@ -278,11 +293,8 @@ void SetupDialogTest::okAppliesRedrawsAndSaves() {
     QVERIFY(meter.ImageSfondoBianco->isVisible());
     QVERIFY(!meter.ImageSfondoAmbra->isVisible());
     const QImage face = meter.ImageSfondoBianco->Picture().convertToFormat(QImage::Format_RGB32);
-    const auto lamp = [](const char* resource) {
-        return QImage(QString::fromLatin1(resource)).convertToFormat(QImage::Format_RGB32);
-    };
-    QCOMPARE(face.copy(294, 24, 15, 5), lamp(art::kLampRx2On));
-    QCOMPARE(face.copy(41, 24, 15, 5), lamp(art::kLampRx1Off));
+    QVERIFY(ShowsPicture(face, ArtPicture(art::kLampRx2On), QPoint(294, 24)));
+    QVERIFY(ShowsPicture(face, ArtPicture(art::kLampRx1Off), QPoint(41, 24)));
 
     const QByteArray saved = stage.SettingsFile();
     for (const char* line : {"ComCat1=COM3;", "ColorBackground=1;", "TimerInterval=500;",
@@ -307,6 +319,7 @@ void SetupDialogTest::enterBringsIntervalIntoRange() {
     QFETCH(int, applied);
 
     MeterStage stage;
+    QVERIFY(stage.Start());
     TFormSetup& setup = *stage.setup;
     QVERIFY(ShowActive(setup));
     EditInterval(setup, typed);
@@ -328,7 +341,8 @@ void SetupDialogTest::cancelAppliesNothing_data() {
 void SetupDialogTest::cancelAppliesNothing() {
     QFETCH(QString, how);
 
-    MeterStage stage;
+    MeterStage stage(WoodFace());
+    QVERIFY(stage.Start());
     TFormSetup& setup = *stage.setup;
     TFormSmeter& meter = *stage.meter;
     setup.FillPortList({"COM1", "COM3"}, meter.FComPort);
@@ -356,8 +370,8 @@ void SetupDialogTest::cancelAppliesNothing() {
     QCOMPARE(meter.FCatInterval, 20);
     QCOMPARE(meter.FComPort, std::string("COM11"));
     QVERIFY(meter.ImageSfondoAmbra->isVisible());
-    QCOMPARE(stage.SettingsFile(), kSettings);
-    QVERIFY(!stage.BackupExists());
+    QCOMPARE(stage.SettingsFile(), SettingsText(WoodFace()));
+    QVERIFY(!QFile::exists(stage.BackupPath()));
 
     // The next showing loads the meter's values again.
     setup.show();
@@ -369,5 +383,5 @@ void SetupDialogTest::cancelAppliesNothing() {
     QCOMPARE(setup.ComboBoxPerseus->currentText(), QStringLiteral("COM11"));
 }
 
-SETUP_TEST_MAIN(SetupDialogTest)
+METER_TEST_MAIN(SetupDialogTest)
 #include "SetupDialogTest.moc"

@@ -1,6 +1,6 @@
 // The window's own controls: dragging it by the face and the dial, the AVG
 // pair, minimise, close, and the Setup button around its modal dialog.
-#include "MeterStage.h"
+#include "tests/support/MeterStage.h"
 
 #include <QMouseEvent>
 #include <QTimer>
@@ -189,10 +189,8 @@ void MeterControlsTest::closeButtonSavesAndEnds() {
     MeterStage stage;
     QVERIFY(stage.Start());
     TFormSmeter& m = *stage.meter;
-    QFile original(stage.ConfigPath());
-    QVERIFY(original.open(QIODevice::ReadOnly));
-    const QByteArray before = original.readAll();
-    original.close();
+    const QByteArray before = stage.SettingsFile();
+    QVERIFY(!before.isEmpty());
 
     QTest::mousePress(m.windowHandle(), Qt::LeftButton, {}, QPoint(100, 100));
     QTest::mouseMove(m.windowHandle(), QPoint(140, 125));
@@ -206,13 +204,9 @@ void MeterControlsTest::closeButtonSavesAndEnds() {
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(m.Terminated());
 
-    QFile saved(stage.ConfigPath());
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    const QByteArray after = saved.readAll();
+    const QByteArray after = stage.SettingsFile();
     QVERIFY2(after.contains("SmeterTop=45;\r\nSmeterLeft=60;\r\n"), after);
-    QFile backup(stage.Folder() + "/ConfigVorrim-Rozi.bak");
-    QVERIFY(backup.open(QIODevice::ReadOnly));
-    QCOMPARE(backup.readAll(), before);
+    QCOMPARE(FileText(stage.BackupPath()), before);
 }
 
 // While the modal Setup dialog is open the meter window is not on top, so

@@ -1,6 +1,6 @@
 // The needle as the window shows it: where its strokes lie, read from the
 // pixels on the screen, and the repaint that SetLevel asks for.
-#include "MeterStage.h"
+#include "tests/support/MeterStage.h"
 
 #include <QtTest>
 

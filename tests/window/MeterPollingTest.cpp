@@ -1,6 +1,6 @@
 // Polling as the window runs it: its buttons, the error boxes of a failed
 // start, and a real pseudo-terminal playing the console program.
-#include "MeterStage.h"
+#include "tests/support/MeterStage.h"
 #include "tests/support/PtyPair.h"
 
 #include <QTimer>

@@ -1,6 +1,6 @@
 // The meter window as a whole: its own settings, its components in place and
 // in painting order, and the receiver lamps painted into the face shown.
-#include "MeterStage.h"
+#include "tests/support/MeterStage.h"
 
 #include <QtTest>
 

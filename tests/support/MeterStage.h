@@ -1,7 +1,8 @@
-// A meter window for tests, as the program builds it: a fresh current folder
-// with the settings file, a private receiver slot folder, the Setup dialog,
-// and every error box captured instead of shown. Helpers click through the
-// window's own event path and read back the pixels it shows.
+// A meter window for the window and Setup dialog tests, as the program builds
+// it: a fresh current folder with the settings file, a private receiver slot
+// folder, the Setup dialog, and every error box captured instead of shown.
+// Helpers click through the window's own event path, read back the pixels it
+// shows and the files it writes.
 #pragma once
 
 #include "resources/ArtResources.h"
@@ -58,6 +59,13 @@ inline QByteArray SettingsText(const MeterSettings& s) {
 }
 
 inline constexpr char kConfigName[] = "ConfigVorrim-Rozi.txt";
+inline constexpr char kBackupName[] = "ConfigVorrim-Rozi.bak";
+
+// A file's bytes; empty when it cannot be read.
+inline QByteArray FileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class MeterStage {
 public:
@@ -73,12 +81,13 @@ public:
         }
         SetErrorBoxSink([this](const QString& text) { errors << text; });
         meter = std::make_unique<TFormSmeter>(SlotFolder().toStdString());
-        // Owned by the meter window, as a child dialog.
-        auto* setup = new TFormSetup(*meter, meter.get());
-        meter->SetSetupDialog(setup);
+        setup = std::make_unique<TFormSetup>(*meter, meter.get());
+        meter->SetSetupDialog(setup.get());
     }
 
     ~MeterStage() {
+        // The dialog goes first, as in the program.
+        setup.reset();
         meter.reset();
         SetErrorBoxSink({});
         QDir::setCurrent(oldCwd_);
@@ -90,6 +99,8 @@ public:
     QString Folder() const { return dir_.path(); }
     QString SlotFolder() const { return dir_.filePath(QStringLiteral("slots")); }
     QString ConfigPath() const { return dir_.filePath(QString::fromLatin1(kConfigName)); }
+    QString BackupPath() const { return dir_.filePath(QString::fromLatin1(kBackupName)); }
+    QByteArray SettingsFile() const { return FileText(ConfigPath()); }
 
     // The show steps, then the window on the screen.
     bool Start() {
@@ -121,6 +132,8 @@ public:
     }
 
     std::unique_ptr<TFormSmeter> meter;
+    // A child dialog of the meter window, as in the program.
+    std::unique_ptr<TFormSetup> setup;
     QStringList errors;
 
 private:
