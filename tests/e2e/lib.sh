@@ -46,6 +46,9 @@
 #                                 (default the meter's), if there is one now
 #   meter_window PID              waits for the meter window of PID and sets
 #                                 WIN to its id; fails the test on a time-out
+#   open_setup WINDOW PID         clicks the Setup button of the meter
+#                                 WINDOW, waits for the Setup dialog of PID
+#                                 and sets DLG to its id; fails on a time-out
 #   window_xy WINDOW              prints "X Y", the window's screen position
 #   pixel WINDOW X Y              prints "R,G,B" of the screen there
 #   pixel_is WINDOW X Y R,G,B     status 0 when the screen shows that colour
@@ -60,7 +63,7 @@
 #   cpu_ticks PID                 user + system clock ticks used by PID so far
 #   file_state FILE               prints size, mtime (ns) and checksum of FILE
 
-# shellcheck disable=SC2034 # WIN, EXIT_STATUS, E2E_RESOURCES, ... are read by the tests
+# shellcheck disable=SC2034 # WIN, DLG, EXIT_STATUS, E2E_RESOURCES, ... are read by the tests
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Absolute paths: the program runs in its own folder.
 VR_PROGRAM=$(readlink -m "${VR_PROGRAM:-$E2E_ROOT/build/ui/meter/vorrim-rozi}")
@@ -143,9 +146,10 @@ e2e_begin() {
     mkdir -p "$E2E_RUN" "$E2E_LOG"
     mkdir -m 0700 "$E2E_DIR/xdg"
     export XDG_RUNTIME_DIR=$E2E_DIR/xdg
-    # The widget tests run offscreen (scripts/test.sh exports that); these
-    # need the real X window.
-    unset QT_QPA_PLATFORM
+    # The program draws on Xvfb, also when the test run has chosen the
+    # offscreen platform for the widget tests (scripts/test.sh exports that)
+    # or the session is a Wayland one.
+    export QT_QPA_PLATFORM=xcb
     # Under LeakSanitizer: leaks of the system's libraries are not ours.
     export LSAN_OPTIONS="suppressions=$E2E_ROOT/tests/e2e/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
@@ -226,6 +230,14 @@ meter_window() {
     local pid=$1
     wait_for "$(slow 10)" eval 'WIN=$(find_window "$pid"); [ -n "$WIN" ]' ||
         fail "no meter window of process $pid"
+}
+
+open_setup() {
+    local pid=$2
+    # The Setup button: (30, 167), 25 x 23.
+    click "$1" 42 178
+    wait_for "$(slow 10)" eval 'DLG=$(find_window "$pid" "^Setup\$"); [ -n "$DLG" ]' ||
+        fail "no Setup dialog of process $pid"
 }
 
 window_xy() {

@@ -4,9 +4,6 @@
 # settings file is written with the Black face.
 source "$(dirname "$0")/lib.sh"
 e2e_begin
-# The program draws on Xvfb, also when the test run has chosen the offscreen
-# platform for the widget tests.
-export QT_QPA_PLATFORM=xcb
 
 start_sim cat --level -73
 config=$E2E_RUN/ConfigVorrim-Rozi.txt
@@ -19,9 +16,7 @@ meter_window "$METER_PID"
 wait_for "$(slow 5)" shows "$WIN" 0 0 "$E2E_LOG/wood_top.png" || fail "not the Wood face at start"
 shows "$WIN" 41 24 "$E2E_RESOURCES/lamp_rx1_on.png" || fail "RX1 lamp not lit at start"
 
-click "$WIN" 42 178
-wait_for "$(slow 10)" eval 'DLG=$(find_window "$METER_PID" "^Setup\$"); [ -n "$DLG" ]' ||
-    fail "no Setup dialog"
+open_setup "$WIN" "$METER_PID"
 
 # CAT tab, "RX 2"; System tab, "Black"; OK.
 click "$DLG" 67 12

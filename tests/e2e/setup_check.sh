@@ -5,9 +5,6 @@
 # the settings file alone.
 source "$(dirname "$0")/lib.sh"
 e2e_begin
-# The program draws on Xvfb, also when the test run has chosen the offscreen
-# platform for the widget tests.
-export QT_QPA_PLATFORM=xcb
 
 start_sim cat --level -73
 config=$E2E_RUN/ConfigVorrim-Rozi.txt
@@ -17,10 +14,7 @@ cp "$config" "$E2E_LOG/config.before"
 start_meter
 meter_window "$METER_PID"
 
-# Setup button at (30, 167), 25 x 23.
-click "$WIN" 42 178
-wait_for "$(slow 10)" eval 'DLG=$(find_window "$METER_PID" "^Setup\$"); [ -n "$DLG" ]' ||
-    fail "no Setup dialog"
+open_setup "$WIN" "$METER_PID"
 # 100 + (353 - 412) / 2 = 71, level with the meter's top (no window manager,
 # so outer and inner sizes are the same).
 [ "$(window_xy "$DLG")" = "71 20" ] || fail "dialog at $(window_xy "$DLG"), not at 71 20"
