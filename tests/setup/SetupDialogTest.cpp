@@ -49,12 +49,15 @@ void EditInterval(TFormSetup& setup, const QString& text) {
     setup.LabeledEditCATInterval->setText(text);
 }
 
-// The example file's Wood face, where a test changes the face or looks at
-// its choice.
-MeterSettings WoodFace() {
-    MeterSettings settings;
-    settings.colorBackground = 0;
-    return settings;
+// Every field of the shown dialog away from the example file's values:
+// Black, RX 2, automatic start, and the given speed, port and interval.
+void ChangeEveryField(TFormSetup& setup, int avgType, int portIndex, const QString& interval) {
+    setup.RadioGroupBackGr->SetItemIndex(1);
+    setup.RadioGroupRTX->SetItemIndex(1);
+    setup.RadioGroupAutoSynch->SetItemIndex(1);
+    setup.TrackBarAvgType->setValue(avgType);
+    setup.ComboBoxPerseus->setCurrentIndex(portIndex);
+    EditInterval(setup, interval);
 }
 
 } // namespace
@@ -271,12 +274,7 @@ void SetupDialogTest::okAppliesRedrawsAndSaves() {
     QCOMPARE(setup.RadioGroupBackGr->ItemIndex(), 0); // the file says Wood
     QCOMPARE(setup.RadioGroupRTX->ItemIndex(), 0);
 
-    setup.RadioGroupBackGr->SetItemIndex(1);
-    setup.RadioGroupRTX->SetItemIndex(1);
-    setup.RadioGroupAutoSynch->SetItemIndex(1);
-    setup.TrackBarAvgType->setValue(4);
-    setup.ComboBoxPerseus->setCurrentIndex(1);
-    EditInterval(setup, QStringLiteral("900"));
+    ChangeEveryField(setup, 4, 1, QStringLiteral("900")); // COM3
     // A click moves the focus first: the field is left, 900 becomes 500.
     QTest::mouseClick(setup.ButtonOk, Qt::LeftButton);
 
@@ -347,12 +345,7 @@ void SetupDialogTest::cancelAppliesNothing() {
     TFormSmeter& meter = *stage.meter;
     setup.FillPortList({"COM1", "COM3"}, meter.FComPort);
     QVERIFY(ShowActive(setup));
-    setup.RadioGroupBackGr->SetItemIndex(1);
-    setup.RadioGroupRTX->SetItemIndex(1);
-    setup.RadioGroupAutoSynch->SetItemIndex(1);
-    setup.TrackBarAvgType->setValue(5);
-    setup.ComboBoxPerseus->setCurrentIndex(0);
-    EditInterval(setup, QStringLiteral("300"));
+    ChangeEveryField(setup, 5, 0, QStringLiteral("300")); // COM1
 
     if (how == "cancel")
         QTest::mouseClick(setup.ButtonCancel, Qt::LeftButton);

@@ -40,6 +40,21 @@ struct MeterSettings {
     int autoSynch = 0;
 };
 
+// The settings with the window's top left corner at (left, top).
+inline MeterSettings PlacedAt(int left, int top) {
+    MeterSettings settings;
+    settings.left = left;
+    settings.top = top;
+    return settings;
+}
+
+// The settings with the Wood face, as in the example file.
+inline MeterSettings WoodFace() {
+    MeterSettings settings;
+    settings.colorBackground = 0;
+    return settings;
+}
+
 // The settings file's text: one line per setting, CR LF line ends.
 inline QByteArray SettingsText(const MeterSettings& s) {
     const std::pair<const char*, std::string> lines[] = {

@@ -70,10 +70,8 @@ void MeterControlsTest::dragFollowsThePointer() {
     QFETCH(QPoint, grab);
     QFETCH(QString, component);
 
-    MeterSettings settings;
+    MeterSettings settings = PlacedAt(300, 200);
     settings.colorBackground = colorBackground;
-    settings.left = 300;
-    settings.top = 200;
     MeterStage stage(settings);
     QVERIFY(stage.Start());
     TFormSmeter& m = *stage.meter;
@@ -122,10 +120,7 @@ void MeterControlsTest::dragEdgeCases() {
     QFETCH(QString, script);
     QFETCH(QPoint, moved);
 
-    MeterSettings settings;
-    settings.left = 300;
-    settings.top = 200;
-    MeterStage stage(settings);
+    MeterStage stage(PlacedAt(300, 200));
     QVERIFY(stage.Start());
     TFormSmeter& m = *stage.meter;
     const QPoint start = m.pos();
@@ -213,10 +208,7 @@ void MeterControlsTest::closeButtonSavesAndEnds() {
 // the dialog and other windows can come over it; the change is made on the
 // native window, which stays the same, shown and in place.
 void MeterControlsTest::setupDialogWithoutStayOnTop() {
-    MeterSettings settings;
-    settings.left = 120;
-    settings.top = 80;
-    MeterStage stage(settings);
+    MeterStage stage(PlacedAt(120, 80));
     QVERIFY(stage.Start());
     TFormSmeter& m = *stage.meter;
     QWindow* native = m.windowHandle();

@@ -77,10 +77,7 @@ private slots:
 };
 
 void MeterWindowTest::windowSettings() {
-    MeterSettings settings;
-    settings.left = 100;
-    settings.top = 60;
-    MeterStage stage(settings);
+    MeterStage stage(PlacedAt(100, 60));
     QVERIFY(stage.Start());
     TFormSmeter& m = *stage.meter;
 
@@ -162,9 +159,7 @@ void MeterWindowTest::lampsFollowReceiverAndFace() {
 // A second copy started while the first runs takes receiver 2: its lamp is
 // lit and it opens 32 pixels further right and down.
 void MeterWindowTest::secondCopyShowsReceiver2() {
-    MeterSettings settings;
-    settings.colorBackground = 0;
-    MeterStage stage(settings);
+    MeterStage stage(WoodFace());
     QVERIFY(stage.Start());
     QCOMPARE(FaceShown(stage), QStringLiteral("wood RX1 on RX2 off"));
 
