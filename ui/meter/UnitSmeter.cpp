@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int kButtonTop = 167;
-constexpr int kLampWidth = 15;
 constexpr QPoint kLamp1(41, 24);
 constexpr QPoint kLamp2(294, 24);
 constexpr QRect kPaintArea(0, 0, 353, 162);
@@ -78,12 +77,16 @@ void TFormSmeter::CreateComponents() {
     AntButtonAVG = MakeButton(92, art::kAvgUp, art::kAvgDown);
     AntButtonAVGOn = MakeButton(92, art::kAvgOnUp, art::kAvgOnDown);
 
-    ImageRTX1_Off = new TFaceImage(this, QString::fromLatin1(art::kLampRx1Off), 41, 24);
-    ImageRTX1_On = new TFaceImage(this, QString::fromLatin1(art::kLampRx1On), 41, 24);
+    ImageRTX1_Off =
+        new TFaceImage(this, QString::fromLatin1(art::kLampRx1Off), kLamp1.x(), kLamp1.y());
+    ImageRTX1_On =
+        new TFaceImage(this, QString::fromLatin1(art::kLampRx1On), kLamp1.x(), kLamp1.y());
     ImageRTX1_On->hide();
-    ImageRTX2_On = new TFaceImage(this, QString::fromLatin1(art::kLampRx2On), 294, 24);
+    ImageRTX2_On =
+        new TFaceImage(this, QString::fromLatin1(art::kLampRx2On), kLamp2.x(), kLamp2.y());
     ImageRTX2_On->hide();
-    ImageRTX2_Off = new TFaceImage(this, QString::fromLatin1(art::kLampRx2Off), 294, 24);
+    ImageRTX2_Off =
+        new TFaceImage(this, QString::fromLatin1(art::kLampRx2Off), kLamp2.x(), kLamp2.y());
 
     PaintBoxSmeter = new TNeedlePaintBox(this, kPaintArea.x(), kPaintArea.y(), kPaintArea.width(),
                                          kPaintArea.height());
