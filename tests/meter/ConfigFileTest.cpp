@@ -240,22 +240,20 @@ TEST_F(ConfigFileTest, RepeatedMarkReadsTheSameBeforeAndAfterASave) {
 
     for (const MarkCase& c : cases) {
         WriteBytes(kConfig, c.bytes);
+        // Load, check, save: twice, and the second time reads the first save.
+        const auto loadAndSave = [&](TestCore& core) {
+            core.windowFollowsFields = true;
+            ASSERT_TRUE(core.LoadConfigLines()) << c.name;
+            core.LoadConfig();
+            EXPECT_EQ(Settings(core), expected) << c.name;
+            EXPECT_EQ(core.FConfigLines, c.lines) << c.name;
+            ASSERT_TRUE(core.SaveConfig()) << c.name;
+        };
         TestCore first;
-        first.windowFollowsFields = true;
-        ASSERT_TRUE(first.LoadConfigLines()) << c.name;
-        first.LoadConfig();
-        EXPECT_EQ(Settings(first), expected) << c.name;
-        EXPECT_EQ(first.FConfigLines, c.lines) << c.name;
-        ASSERT_TRUE(first.SaveConfig()) << c.name;
+        loadAndSave(first);
         const std::string saved = ReadBytes(kConfig);
-
         TestCore second;
-        second.windowFollowsFields = true;
-        ASSERT_TRUE(second.LoadConfigLines()) << c.name;
-        second.LoadConfig();
-        EXPECT_EQ(Settings(second), expected) << c.name;
-        EXPECT_EQ(second.FConfigLines, c.lines) << c.name;
-        ASSERT_TRUE(second.SaveConfig()) << c.name;
+        loadAndSave(second);
         EXPECT_EQ(ReadBytes(kConfig), saved) << c.name << ": a second save changes the file";
     }
 }
