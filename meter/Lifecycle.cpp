@@ -4,7 +4,6 @@
 #include "meter/SmeterCore.h"
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -87,9 +86,7 @@ void TSmeterCore::FormShow() {
 void TSmeterCore::FormClose() {
     if (FSynchOn) {
         SetPollTimer(false);
-        FPort->PurgeOutput(FPortHandle);
-        FPort->Close(FPortHandle);
-        FPortHandle = INVALID_HANDLE_VALUE;
+        CloseCatPort();
     }
     SaveConfig();
 }

@@ -7,16 +7,10 @@ void TSmeterCore::AntButtonSynchClick() {
     // second time would fail and lose the handle that polling uses.
     if (FSynchOn || FTerminated)
         return;
-    if (!FPort->Open(FComPort, FPortHandle)) {
-        ShowErrorBox("Impossible to open serial port: " + FComPort + "\n\r");
+    if (!OpenCatPort(FComPort))
         return;
-    }
-    FPort->GetState(FPortHandle);
-    FPort->BaudRate = 19200;
-    FPort->ByteSize = 8;
-    FPort->Parity = 0;
-    FPort->StopBits = 0;
-    FPort->SetState(FPortHandle);
+    // Polling goes on with whatever settings a port keeps.
+    SetCatLineSettings();
     FPort->SetBuffers(FPortHandle, 2048, 2048);
 
     FSynchOn = true;
@@ -44,9 +38,7 @@ void TSmeterCore::AntButtonSynchOnClick() {
     SetPollTimer(false);
     FLastLevel = kNoLevel;
     SetLevel(-140);
-    FPort->PurgeOutput(FPortHandle);
-    FPort->Close(FPortHandle);
-    FPortHandle = INVALID_HANDLE_VALUE;
+    CloseCatPort();
 }
 
 // The timer is switched off during the work and on again after it, so the
@@ -70,4 +62,28 @@ void TSmeterCore::TimerAutoStartTimer() {
     if (FTerminated)
         return;
     AntButtonSynchClick();
+}
+
+bool TSmeterCore::OpenCatPort(const std::string& name) {
+    if (FPort->Open(name, FPortHandle))
+        return true;
+    ShowErrorBox("Impossible to open serial port: " + name + "\n\r");
+    return false;
+}
+
+bool TSmeterCore::SetCatLineSettings() {
+    FPort->GetState(FPortHandle);
+    FPort->BaudRate = 19200;
+    FPort->ByteSize = 8;
+    FPort->Parity = 0;
+    FPort->StopBits = 0;
+    return FPort->SetState(FPortHandle);
+}
+
+// The handle is forgotten with the close: the system may give its number to
+// another file.
+void TSmeterCore::CloseCatPort() {
+    FPort->PurgeOutput(FPortHandle);
+    FPort->Close(FPortHandle);
+    FPortHandle = INVALID_HANDLE_VALUE;
 }

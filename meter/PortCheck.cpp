@@ -31,18 +31,9 @@ bool TPortCheck::Begin(const std::string& portName) {
     TPortaSeriale& port = *FMeter.FPort;
     FPass = 0;
 
-    if (!port.Open(portName, FMeter.FPortHandle)) {
-        FMeter.FPortHandle = INVALID_HANDLE_VALUE;
-        FMeter.ShowErrorBox("Impossible to open serial port: " + portName + "\n\r");
+    if (!FMeter.OpenCatPort(portName))
         return false;
-    }
-
-    port.GetState(FMeter.FPortHandle);
-    port.BaudRate = 19200;
-    port.ByteSize = 8;
-    port.Parity = 0;
-    port.StopBits = 0;
-    if (!port.SetState(FMeter.FPortHandle)) {
+    if (!FMeter.SetCatLineSettings()) {
         FStatus.ShowCheckStatus(CheckColour::Red, "Error on set DCB");
         FRunning = true;
         Finish();

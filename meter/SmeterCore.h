@@ -50,6 +50,16 @@ public:
     void Timer_CATTimer();
     void TimerAutoStartTimer();
 
+    // --- The CAT port, for polling and the port check (PollCycle.cpp) ---
+    // Opens name into FPortHandle; when it does not open, the error box names
+    // it and the result is false.
+    bool OpenCatPort(const std::string& name);
+    // 19200 baud, 8 data bits, no parity, one stop bit on FPortHandle; false
+    // when the port refuses them.
+    bool SetCatLineSettings();
+    // Drops what is still queued for sending and closes FPortHandle.
+    void CloseCatPort();
+
     // --- The window's own controls (WindowControls.cpp) ---
     void AntButtonAVGClick();
     void AntButtonAVGOnClick();
