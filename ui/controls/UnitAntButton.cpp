@@ -55,14 +55,6 @@ void TAntButton::SetCaptionUp(const QString& value) {
     Invalidate();
 }
 
-void TAntButton::SetEnabled(bool value) {
-    if (value == FEnabled)
-        return;
-    FEnabled = value;
-    FState = value ? StateUp : StateDisabled;
-    Invalidate();
-}
-
 void TAntButton::SetFontUp(const QFont& value) {
     FFontUp = value;
     Invalidate();
@@ -185,7 +177,7 @@ void TAntButton::Repaint() {
 }
 
 void TAntButton::Refresh() {
-    if (FBitmapUp.isNull() && FEnabled)
+    if (FBitmapUp.isNull() && isEnabled())
         Invalidate();
     else
         Repaint();
@@ -197,9 +189,10 @@ bool TAntButton::IsOpaqueAt(int x, int y) const {
 
 const QImage* TAntButton::ChosenPicture() const {
     const QImage* picture = &FBitmapUp;
-    if (FState == StateDisabled)
+    const int state = State();
+    if (state == StateDisabled)
         picture = &FBitmapDisabled;
-    else if (FState == StatePressed)
+    else if (state == StatePressed)
         picture = &FBitmapDown;
     else if (FMouseInside)
         picture = &FBitmapOver;
@@ -244,12 +237,12 @@ void TAntButton::paintEvent(QPaintEvent*) {
     if (!FCaption.isEmpty()) {
         painter.setFont(font());
         painter.setPen(textColor);
-        DrawCaption(painter, FCaption, rect(), FState);
+        DrawCaption(painter, FCaption, rect(), State());
     }
     if (!FCaptionUp.isEmpty()) {
         painter.setFont(FFontUp);
         painter.setPen(FFontUpColor.isValid() ? FFontUpColor : textColor);
-        DrawCaptionUp(painter, FCaptionUp, rect(), FState);
+        DrawCaptionUp(painter, FCaptionUp, rect(), State());
     }
 }
 
@@ -271,6 +264,30 @@ void TAntButton::DrawCaptionUp(QPainter& painter, const QString& text, QRect rec
                      Qt::AlignTop | horizontal[FAlignUpCaption] | Qt::TextSingleLine |
                          Qt::TextShowMnemonic,
                      CaptionText(text));
+}
+
+bool TAntButton::event(QEvent* event) {
+    // QWidget drops the mouse of a disabled widget and lets its parent have
+    // it; this button takes it still, to report it and refuse the click itself.
+    if (!isEnabled()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            mousePressEvent(static_cast<QMouseEvent*>(event));
+            return true;
+        case QEvent::MouseButtonDblClick:
+            mouseDoubleClickEvent(static_cast<QMouseEvent*>(event));
+            return true;
+        case QEvent::MouseMove:
+            mouseMoveEvent(static_cast<QMouseEvent*>(event));
+            return true;
+        case QEvent::MouseButtonRelease:
+            mouseReleaseEvent(static_cast<QMouseEvent*>(event));
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void TAntButton::mousePressEvent(QMouseEvent* event) {
@@ -297,7 +314,7 @@ void TAntButton::mouseReleaseEvent(QMouseEvent* event) {
 
 void TAntButton::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
     emit OnMouseDown(button, shift, x, y);
-    if (button == Qt::LeftButton && FEnabled && IsOpaqueAt(x, y)) {
+    if (button == Qt::LeftButton && isEnabled() && IsOpaqueAt(x, y)) {
         FState = StatePressed;
         Repaint();
     }
@@ -322,13 +339,13 @@ void TAntButton::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, in
     }
     if (hit) {
         FMouseInside = true;
-        if (button == Qt::LeftButton && FEnabled)
+        if (button == Qt::LeftButton && isEnabled())
             Click();
     }
 }
 
 void TAntButton::Click() {
-    if (FEnabled)
+    if (isEnabled())
         emit OnClick();
 }
 
@@ -350,6 +367,13 @@ void TAntButton::changeEvent(QEvent* event) {
         BitmapDisabledChanged();
         break;
     case QEvent::FontChange:
+        Invalidate();
+        break;
+    case QEvent::EnabledChange:
+        // Whichever way the button was disabled, a press under way is over:
+        // its release must find the button up and click nothing.
+        if (!isEnabled())
+            FState = StateUp;
         Invalidate();
         break;
     case QEvent::ParentChange:
@@ -398,7 +422,7 @@ QChar TAntButton::AcceleratorOf(const QString& caption) {
 
 bool TAntButton::DialogChar(QChar ch) {
     const QChar accelerator = AcceleratorOf(FCaption);
-    if (accelerator.isNull() || !FEnabled)
+    if (accelerator.isNull() || !isEnabled())
         return false;
     if (QString(accelerator).compare(QString(ch), Qt::CaseInsensitive) != 0)
         return false;

@@ -65,10 +65,14 @@ public:
     QString CaptionUp() const { return FCaptionUp; }
     void SetCaptionUp(const QString& value);
 
-    // The button's own enabled flag. The widget itself stays enabled so that
-    // mouse events keep arriving; a disabled button ignores them itself.
-    bool Enabled() const { return FEnabled; }
-    void SetEnabled(bool value);
+    // The enabled state is the widget's own: SetEnabled is QWidget::setEnabled
+    // and Enabled is isEnabled, so a button in a disabled window is disabled
+    // too, as every other control there, and enabled again with its window
+    // unless it was switched off itself. Disabled, it shows BitmapDisabled and
+    // neither presses nor clicks (by mouse or accelerator), but it still
+    // reports the mouse through OnMouseDown, OnMouseMove and OnMouseUp.
+    bool Enabled() const { return isEnabled(); }
+    void SetEnabled(bool value) { setEnabled(value); }
 
     // Caption uses the widget's font() and foreground colour; CaptionUp these.
     QFont FontUp() const { return FFontUp; }
@@ -112,7 +116,7 @@ public:
     static QChar AcceleratorOf(const QString& caption);
 
     // Read-only views of the look state, for the window and for tests.
-    int State() const { return FState; }
+    int State() const { return isEnabled() ? FState : StateDisabled; }
     bool MouseInside() const { return FMouseInside; }
     bool HasMask() const { return FMask.has_value(); }
     bool IsOpaqueAt(int x, int y) const;
@@ -124,6 +128,7 @@ signals:
     void OnMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -178,8 +183,8 @@ private:
     int FOffsetClickY = 1;
     TAlignCaptionUp FAlignUpCaption = cupLeft;
     bool FOffsetClick = false;
+    // Up or pressed; a disabled button shows StateDisabled over it.
     int FState = StateUp;
-    bool FEnabled = true;
     bool FReading = false;
 
     // The last picture prepared for drawing, reused while nothing it depends
