@@ -14,7 +14,8 @@ inline constexpr PortHandle INVALID_HANDLE_VALUE = -1;
 
 // The program's only access to serial ports. The object keeps no handle: Open
 // gives it to the caller and every other operation takes it back. Failures are
-// reported through results only (false, empty text, a byte with got false).
+// reported through results only (false, empty text, a byte with got false);
+// a failed Open also leaves its reason in OpenFailure.
 // Operations on INVALID_HANDLE_VALUE call nothing and give a neutral result.
 // The line settings live in the inherited DcbMirror fields (BaudRate,
 // ByteSize, Parity, StopBits, Flags, ...), read by GetState and written by
@@ -29,10 +30,16 @@ public:
 
     std::vector<std::string> Ports;
 
-    // Opens the port exclusively for reading and writing, in raw mode.
+    // Opens the port exclusively for reading and writing, in raw mode; fails,
+    // with nothing left open, when raw mode does not take.
     // "COMn" names /dev/ttyS(n-1); a name beginning with "/" is a device
     // path; any other name is taken under /dev/.
     bool Open(const std::string& name, PortHandle& handle);
+    // Why the last Open failed, as one English sentence for the user ("The
+    // port is in use by another program."); empty after a successful Open.
+    const std::string& OpenFailure() const { return FOpenFailure; }
+    // Drops the output not yet sent, then closes: never waits for a stalled
+    // line to drain.
     void Close(PortHandle handle);
     void PurgeOutput(PortHandle handle);
     void GetState(PortHandle handle);
@@ -55,6 +62,7 @@ public:
 
 private:
     std::string FDevRoot;
+    std::string FOpenFailure;
 
     void DiscoverPorts(const std::string& sysRoot);
     void ReadSystemPorts(const std::string& sysRoot);

@@ -3,6 +3,7 @@
 #include "serial/TermiosMapping.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -79,6 +80,24 @@ int BytesWaiting(PortHandle handle) {
     if (ioctl(handle, FIONREAD, &count) != 0)
         return 0;
     return std::max(count, 0);
+}
+
+// strerror_r comes as the GNU function, which gives the text, or the XSI one,
+// which fills the buffer; the overloads take either.
+[[maybe_unused]] const char* ErrorText(const char* text, const char*) {
+    return text;
+}
+[[maybe_unused]] const char* ErrorText(int result, const char* buffer) {
+    return result == 0 ? buffer : "Unknown error";
+}
+
+// The system's text for err as a sentence: "No such file or directory."
+std::string ErrorSentence(int err) {
+    char buffer[256] = {};
+    std::string text = ErrorText(strerror_r(err, buffer, sizeof buffer), buffer);
+    if (!text.empty())
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text + ".";
 }
 
 } // namespace
@@ -172,36 +191,62 @@ std::string TPortaSeriale::DevicePath(const std::string& name) const {
 
 bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {
     handle = INVALID_HANDLE_VALUE;
+    FOpenFailure.clear();
     const std::string path = DevicePath(name);
-    if (path.empty())
-        return false;
-
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-
-    termios t;
-    // Not a tty, or taken by someone else. flock holds against every process
-    // that asks for it, root included, and the kernel drops it however the
-    // holder ends. (TIOCEXCL would outlive a crashed meter on a pty that the
-    // console side keeps open, and lock the user out of the port.)
-    if (tcgetattr(fd, &t) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+    if (path.empty()) {
+        FOpenFailure = "No port name was given.";
         return false;
     }
 
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        FOpenFailure = ErrorSentence(errno);
+        return false;
+    }
+    // Each failure below reads errno before fail's close can change it.
+    const auto fail = [&](std::string reason) {
+        ::close(fd);
+        FOpenFailure = std::move(reason);
+        return false;
+    };
+
+    termios t;
+    if (tcgetattr(fd, &t) != 0) {
+        const int err = errno;
+        return fail(err == ENOTTY ? "The device is not a serial port." : ErrorSentence(err));
+    }
+    // flock holds against every process that asks for it, root included, and
+    // the kernel drops it however the holder ends. (TIOCEXCL would outlive a
+    // crashed meter on a pty that the console side keeps open, and lock the
+    // user out of the port.)
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        return fail(err == EWOULDBLOCK ? "The port is in use by another program."
+                                       : ErrorSentence(err));
+    }
+
+    // A tty left in line mode would hold every reply back until a newline that
+    // never comes, so the port is not given out unless raw mode is in place.
     // TCSANOW, not TCSAFLUSH: bytes that are already waiting must stay.
+    const std::string unapplied = "The port's line settings could not be applied: ";
     ApplyRawMode(&t);
-    tcsetattr(fd, TCSANOW, &t);
+    termios now;
+    if (tcsetattr(fd, TCSANOW, &t) != 0 || tcgetattr(fd, &now) != 0)
+        return fail(unapplied + ErrorSentence(errno));
+    if (!InRawMode(now))
+        return fail(unapplied + "the device did not take them.");
 
     handle = fd;
     ClearErrors(handle);
     return true;
 }
 
+// Unsent output is dropped first: with hardware flow control holding the line,
+// close would otherwise wait for it to drain (30 s by default).
 void TPortaSeriale::Close(PortHandle handle) {
     if (handle == INVALID_HANDLE_VALUE)
         return;
+    tcflush(handle, TCOFLUSH);
     ::close(handle);
 }
 

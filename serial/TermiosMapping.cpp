@@ -4,6 +4,12 @@
 
 namespace {
 
+// What raw mode clears: input translation and software flow control, and the
+// line discipline's editing, echo and signal characters.
+constexpr tcflag_t kCookedInput = IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                                  IXOFF | IXANY | IUCLC | IMAXBEL;
+constexpr tcflag_t kLineEditing = ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN;
+
 struct SpeedEntry {
     uint32_t baud;
     speed_t speed;
@@ -61,14 +67,18 @@ uint32_t BaudFromSpeed(speed_t speed) {
 }
 
 void ApplyRawMode(termios* t) {
-    t->c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
-                    IXANY | IUCLC | IMAXBEL);
+    t->c_iflag &= ~kCookedInput;
     t->c_oflag &= ~OPOST;
-    t->c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+    t->c_lflag &= ~kLineEditing;
     t->c_cflag &= ~CSIZE;
     t->c_cflag |= CS8 | CREAD | CLOCAL;
     t->c_cc[VMIN] = 0;
     t->c_cc[VTIME] = 0;
+}
+
+bool InRawMode(const termios& t) {
+    return !(t.c_iflag & kCookedInput) && !(t.c_oflag & OPOST) && !(t.c_lflag & kLineEditing) &&
+           t.c_cc[VMIN] == 0 && t.c_cc[VTIME] == 0;
 }
 
 void TermiosToDcb(const termios& t, DcbMirror* dcb) {

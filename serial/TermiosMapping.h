@@ -45,6 +45,12 @@ inline constexpr uint32_t kDcbSize = 28;
 // Speed, parity, stop bits and hardware flow control stay as they are.
 void ApplyRawMode(termios* t);
 
+// True when t has the line discipline's part of ApplyRawMode: no input or
+// output processing, no line editing or echo, reads that never wait. Unlike
+// the control flags, which a driver may adjust, the tty layer keeps these as
+// they were set.
+bool InRawMode(const termios& t);
+
 // Fills the mirror from termios. Members without a termios counterpart get the
 // values a Windows driver typically reports (DCBlength 28, reserved 0, limits 0).
 void TermiosToDcb(const termios& t, DcbMirror* dcb);

@@ -104,6 +104,27 @@ TEST_F(PortaSerialeIo, RequestAndReplyRoundTrip) {
     EXPECT_EQ(reply, u"ZZSM0134;");
 }
 
+// The console program does not read, as a real line does not move while
+// hardware flow control holds it: what is still queued must go with Close, or
+// a real port's close waits for it to drain. A pty's console side takes in a
+// read buffer's worth on its own; the rest stays queued on the port's side,
+// where only a flush drops it.
+TEST_F(PortaSerialeIo, CloseDropsTheOutputTheConsoleHasNotTaken) {
+    std::u16string requests;
+    while (requests.size() + 5 <= 4096)
+        requests += u"ZZMD;";
+    port.WriteText(handle, requests);
+    port.WriteText(handle, requests);
+    port.Close(handle);
+    handle = INVALID_HANDLE_VALUE;
+
+    const std::string sent = std::string(requests.begin(), requests.end()) +
+                             std::string(requests.begin(), requests.end());
+    const std::string got = pty.drain();
+    EXPECT_LT(got.size(), sent.size());
+    EXPECT_EQ(got, sent.substr(0, got.size()));
+}
+
 TEST_F(PortaSerialeIo, PurgeOutputKeepsThePortUsable) {
     port.WriteText(handle, u"ZZMD;");
     port.PurgeOutput(handle);

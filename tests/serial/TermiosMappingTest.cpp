@@ -141,4 +141,36 @@ TEST(TermiosMapping, RawModeKeepsTheLineFormat) {
     EXPECT_EQ(t.c_cc[VTIME], 0);
 }
 
+// Open reads the settings back and refuses the port unless this holds; any
+// one setting the tty kept from before is enough to hold replies back or
+// mangle them.
+TEST(TermiosMapping, RawModeIsRecognisedOnlyWhenComplete) {
+    termios raw = Neutral();
+    raw.c_lflag = ICANON | ECHO;
+    raw.c_cflag |= CRTSCTS | PARENB;
+    EXPECT_FALSE(InRawMode(raw));
+    ApplyRawMode(&raw);
+    EXPECT_TRUE(InRawMode(raw)); // the control flags do not count
+
+    struct Case {
+        tcflag_t termios::*field;
+        tcflag_t flag;
+    };
+    const Case kept[] = {
+        {&termios::c_lflag, ICANON}, {&termios::c_lflag, ECHO}, {&termios::c_lflag, ISIG},
+        {&termios::c_iflag, ICRNL},  {&termios::c_iflag, IXON}, {&termios::c_iflag, ISTRIP},
+        {&termios::c_oflag, OPOST},
+    };
+    for (const Case& c : kept) {
+        termios t = raw;
+        t.*c.field |= c.flag;
+        EXPECT_FALSE(InRawMode(t)) << c.flag;
+    }
+    for (const int cc : {VMIN, VTIME}) {
+        termios t = raw;
+        t.c_cc[cc] = 1;
+        EXPECT_FALSE(InRawMode(t)) << cc;
+    }
+}
+
 } // namespace
