@@ -3,42 +3,166 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-bool IsFolder(const std::string& path) {
-    struct stat st;
-    return !path.empty() && path[0] == '/' && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+bool IsAbsolute(const std::string& path) {
+    return !path.empty() && path[0] == '/';
 }
 
-// Another user could otherwise make the folder first and see or take the
-// slots: it must be a real folder of ours that nobody else can write to.
-bool IsPrivateFolder(const std::string& path) {
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// Nobody but uid can add, remove or replace entries in it.
+bool IsPrivate(const struct stat& st, uid_t uid) {
+    return S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The folder itself (lstat): a symlink is refused even when it points at a
+// folder of ours, as it can be turned elsewhere by whoever may rewrite it.
+bool IsPrivateFolder(const std::string& path, uid_t uid) {
     struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return IsAbsolute(path) && lstat(path.c_str(), &st) == 0 && IsPrivate(st, uid);
+}
+
+// Makes path 0700 when missing; true when it is then a private folder of uid.
+bool MakePrivateFolder(const std::string& path, uid_t uid) {
+    if (mkdir(path.c_str(), 0700) == 0) {
+        // 0700 whatever the umask; through the folder itself, never a link.
+        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            fchmod(fd, 0700);
+            close(fd);
+        }
+    } else if (errno != EEXIST) {
+        return false;
+    }
+    return IsPrivateFolder(path, uid);
+}
+
+// Makes the missing folders of path, 0700 each; the last one is checked by
+// the caller.
+void MakeParents(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0700);
+}
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string HomeOfUser(uid_t uid) {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_dir)
+        return {};
+    return found->pw_dir;
+}
+
+// The marker is ours only as a regular file of ours.
+bool IsOurFile(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_uid == geteuid();
+}
+
+// Opens the marker name in the folder dir, making it when missing; -1 when
+// it cannot be opened or is not a regular file of ours. O_NONBLOCK and
+// O_NOCTTY keep a FIFO or a device of that name from stalling or taking us.
+int OpenOurFile(int dir, const char* name) {
+    const int fd =
+        openat(dir, name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && IsOurFile(st))
+        return fd;
+    close(fd);
+    return -1;
+}
+
+// Replaces an entry of the wrong kind named name in the private folder dir
+// with a new marker file, and opens that. Copies that repair at the same time
+// take turns on the folder's own lock, and each looks again before removing,
+// so none removes a marker another has just made and holds.
+int ReplaceLeftover(int dir, const char* name) {
+    if (flock(dir, LOCK_EX) != 0)
+        return -1;
+    struct stat st;
+    if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !IsOurFile(st))
+        unlinkat(dir, name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
+    int fd = openat(dir, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno == EEXIST)
+        fd = OpenOurFile(dir, name);
+    flock(dir, LOCK_UN);
+    return fd;
 }
 
 } // namespace
 
-std::string ReceiverSlotFolder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && IsFolder(runtime))
+std::string ReceiverSlotFolder(const SlotFolderPlaces& places) {
+    const std::string runtime = WithoutTrailingSlashes(places.runtimeDir);
+    if (IsPrivateFolder(runtime, places.uid))
         return runtime;
-    const std::string own = "/tmp/vorrim-rozi-" + std::to_string(geteuid());
-    if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    return IsPrivateFolder(own) ? own : std::string();
+
+    if (IsAbsolute(places.tempRoot)) {
+        const std::string own =
+            WithoutTrailingSlashes(places.tempRoot) + "/vorrim-rozi-" + std::to_string(places.uid);
+        if (MakePrivateFolder(own, places.uid))
+            return own;
+    }
+
+    // Another user may have taken the name under the temporary folder first;
+    // nobody else can make one in our home.
+    std::string cache = WithoutTrailingSlashes(places.cacheHome);
+    if (!IsAbsolute(cache)) {
+        const std::string home = WithoutTrailingSlashes(places.home);
+        if (!IsAbsolute(home))
+            return {};
+        cache = home + "/.cache";
+    }
+    const std::string own = cache + "/vorrim-rozi";
+    MakeParents(own);
+    return MakePrivateFolder(own, places.uid) ? own : std::string();
+}
+
+std::string ReceiverSlotFolder() {
+    SlotFolderPlaces places;
+    places.runtimeDir = Env("XDG_RUNTIME_DIR");
+    places.cacheHome = Env("XDG_CACHE_HOME");
+    places.uid = geteuid();
+    places.home = Env("HOME");
+    if (!IsAbsolute(places.home))
+        places.home = HomeOfUser(places.uid);
+    return ReceiverSlotFolder(places);
 }
 
 SlotMarker TakeSlotMarker(const std::string& folder, const std::string& name, int& heldFd) {
     heldFd = -1;
     if (folder.empty())
         return SlotMarker::NoMarker;
-    const std::string path = folder + "/" + name + ".lock";
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return SlotMarker::NoMarker;
+    const std::string file = name + ".lock";
+    int fd = OpenOurFile(dir, file.c_str());
+    // Only in a folder of ours is an entry of the wrong kind a leftover of
+    // ours; elsewhere it may be another user's, and is left alone.
+    struct stat st;
+    if (fd < 0 && fstat(dir, &st) == 0 && IsPrivate(st, geteuid()))
+        fd = ReplaceLeftover(dir, file.c_str());
+    close(dir);
     if (fd < 0)
         return SlotMarker::NoMarker;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {

@@ -11,12 +11,21 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
-#include <sched.h>
+#include <ostream>
 #include <string>
-#include <sys/mount.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
+
+// Names in the failure messages rather than bytes.
+static void PrintTo(SlotMarker marker, std::ostream* os) {
+    *os << (marker == SlotMarker::Created   ? "Created"
+            : marker == SlotMarker::Existed ? "Existed"
+                                            : "NoMarker");
+}
 
 namespace {
 
@@ -55,9 +64,10 @@ protected:
                                             "TimerInterval=20;\r\nAvgOn=0;\r\nAvgType=1;\r\n"
                                             "AutoSynch=1;\r\n");
     }
-    std::unique_ptr<ProbeCore> NewCopy() {
+    std::unique_ptr<ProbeCore> NewCopy() { return NewCopy(slots.Path()); }
+    std::unique_ptr<ProbeCore> NewCopy(const std::string& slotFolder) {
         auto core = std::make_unique<ProbeCore>();
-        core->FormCreate(slots.Path());
+        core->FormCreate(slotFolder);
         return core;
     }
 
@@ -109,8 +119,11 @@ TEST_F(ReceiverSlotCopies, MarkerThatCannotBeMadeCountsAsFree) {
         EXPECT_FALSE(first.Terminated() || second.Terminated());
     }
 
-    // Slot 1 taken, slot 2's marker blocked by a folder of its name.
-    ASSERT_EQ(mkdir((slots.Path() + "/VorrimRoziMirtavel2.lock").c_str(), 0700), 0);
+    // Slot 1 taken, slot 2's marker blocked by a folder of its name that is
+    // not empty, so it cannot be replaced.
+    const std::string blocker = slots.Path() + "/VorrimRoziMirtavel2.lock";
+    ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);
+    WriteBytes(blocker + "/inside", "");
     const auto first = NewCopy();
     const auto second = NewCopy();
     const auto third = NewCopy();
@@ -201,69 +214,308 @@ TEST(ReceiverSlotFolder, RuntimeFolderOrElseAPrivateFolderUnderTmp) {
     EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
-// Run in a child with its own mount namespace and an empty /tmp, so that the
-// user's real folder is never touched. Exit status: 0 all right, 77 no
-// namespace to be had here, n > 0 the case that failed.
-int CheckTmpFolderCases() {
-    const uid_t uid = geteuid();
-    if (uid == 0 ? unshare(CLONE_NEWNS) != 0 : unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-        return 77;
-    if (uid != 0) {
-        const std::string map = std::to_string(uid) + " " + std::to_string(uid) + " 1";
-        const int fd = open("/proc/self/uid_map", O_WRONLY);
-        if (fd < 0 || write(fd, map.data(), map.size()) != static_cast<ssize_t>(map.size()))
-            return 77;
-        close(fd);
-    }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", "/tmp", "tmpfs", 0, nullptr) != 0)
-        return 77;
-    unsetenv("XDG_RUNTIME_DIR");
+// Another user, for entries that must not count as ours. Only root may give a
+// file away; where that is refused, the cases that need it are skipped.
+constexpr uid_t kOtherUid = 65534;
 
-    const std::string own = OwnTmpFolder();
+bool GiveAway(const std::string& path) {
+    return geteuid() != kOtherUid && lchown(path.c_str(), kOtherUid, kOtherUid) == 0;
+}
+
+void ExpectPrivateFolderOfOurs(const std::string& path) {
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << path;
+    EXPECT_EQ(st.st_uid, geteuid()) << path;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << path;
+}
+
+// Scratch stand-ins for the places the slot folder may be: root/tmp plays
+// /tmp, root/home the home folder (missing until the fallback makes it).
+class SlotPlaces {
+public:
+    SlotPlaces() {
+        const std::string tmp = root.Path() + "/tmp";
+        mkdir(tmp.c_str(), 0700);
+        chmod(tmp.c_str(), 01777);
+        places.tempRoot = tmp;
+        places.home = root.Path() + "/home";
+        places.uid = geteuid();
+    }
+    std::string TmpFolder() const {
+        return places.tempRoot + "/vorrim-rozi-" + std::to_string(places.uid);
+    }
+    std::string CacheFolder() const { return places.home + "/.cache/vorrim-rozi"; }
+
+    ScratchFolder root;
+    SlotFolderPlaces places;
+};
+
+struct FolderKind {
+    const char* name;
+    char type;   // 'd' folder, 'l' symlink to a private folder of ours, 'f' plain file, '-' none
+    mode_t mode; // of a folder
+    bool other;  // owned by another user
+};
+
+const FolderKind kFolderKinds[] = {
+    {"PrivateFolder", 'd', 0700, false},
+    {"OpenFolderOfAnother", 'd', 0777, true},
+    {"ReadableFolderOfAnother", 'd', 0755, true},
+    {"PrivateFolderOfAnother", 'd', 0700, true},
+    {"GroupWritableFolder", 'd', 0770, false},
+    {"SharedStickyFolder", 'd', 01777, false},
+    {"SymlinkToOurFolder", 'l', 0, false},
+    {"PlainFile", 'f', 0, false},
+    {"Missing", '-', 0, false},
+};
+
+void PrintTo(const FolderKind& kind, std::ostream* os) {
+    *os << kind.name;
+}
+
+enum class Where { Runtime, Tmp };
+
+void PrintTo(Where where, std::ostream* os) {
+    *os << (where == Where::Runtime ? "XDG_RUNTIME_DIR" : "tmp folder");
+}
+
+class ReceiverSlotFolderKinds : public testing::TestWithParam<std::tuple<Where, FolderKind>>,
+                                protected SlotPlaces {
+protected:
+    // Makes path of the given kind; skips the test where it cannot be made.
+    void Make(const std::string& path, const FolderKind& kind) {
+        if (kind.type == 'd') {
+            ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+            ASSERT_EQ(chmod(path.c_str(), kind.mode), 0);
+        } else if (kind.type == 'l') {
+            const std::string ours = root.Path() + "/ours";
+            ASSERT_EQ(mkdir(ours.c_str(), 0700), 0);
+            ASSERT_EQ(symlink(ours.c_str(), path.c_str()), 0);
+        } else if (kind.type == 'f') {
+            WriteBytes(path, "");
+        }
+        if (kind.other && !GiveAway(path))
+            GTEST_SKIP() << "cannot give a file to another user here";
+    }
+};
+
+// Another user who makes the folder first, or a shared folder named by
+// XDG_RUNTIME_DIR, must neither take nor lift the limit of two copies: only a
+// private folder of ours is taken, else the next place in a fixed order.
+TEST_P(ReceiverSlotFolderKinds, OnlyAPrivateFolderOfOursIsTaken) {
+    const auto& [where, kind] = GetParam();
+    const std::string path = where == Where::Runtime ? root.Path() + "/runtime" : TmpFolder();
+    if (where == Where::Runtime)
+        places.runtimeDir = path;
+    Make(path, kind);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const bool privateOfOurs = kind.type == 'd' && kind.mode == 0700 && !kind.other;
+    const bool made = where == Where::Tmp && kind.type == '-';
+    const std::string fallback = where == Where::Runtime ? TmpFolder() : CacheFolder();
+
+    const std::string folder = ReceiverSlotFolder(places);
+    EXPECT_EQ(folder, privateOfOurs || made ? path : fallback);
+    ExpectPrivateFolderOfOurs(folder);
+    EXPECT_EQ(ReceiverSlotFolder(places), folder) << "the next copy must share the slots";
+
+    int held = -1, again = -1;
+    EXPECT_EQ(TakeSlotMarker(folder, kSlot1, held), SlotMarker::Created);
+    EXPECT_EQ(TakeSlotMarker(folder, kSlot1, again), SlotMarker::Existed);
+    close(held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ReceiverSlotFolderKinds,
+    testing::Combine(testing::Values(Where::Runtime, Where::Tmp), testing::ValuesIn(kFolderKinds)),
+    [](const testing::TestParamInfo<ReceiverSlotFolderKinds::ParamType>& info) {
+        return std::string(std::get<0>(info.param) == Where::Runtime ? "Runtime" : "Tmp") +
+               std::get<1>(info.param).name;
+    });
+
+TEST(ReceiverSlotFolder, FallbackIsMadeInTheCacheFolder) {
     struct Case {
-        const char* what;
-        bool accepted;
+        const char* cacheHome; // under the scratch root when it starts with '/'
+        const char* home;
+        const char* expected; // under the scratch root; empty for none
     };
     const Case cases[] = {
-        {"0700", true}, {"0777", false}, {"0770", false}, {"link", false}, {"file", false}};
-    int number = 0;
+        {"/cache", "/home", "/cache/vorrim-rozi"},
+        {"", "/home", "/home/.cache/vorrim-rozi"},
+        {"relative", "/home", "/home/.cache/vorrim-rozi"},
+        {"/cache", "", "/cache/vorrim-rozi"},
+        {"", "", ""},
+        {"", "relative", ""},
+    };
     for (const Case& c : cases) {
-        ++number;
-        const std::string what = c.what;
-        if (what == "link") {
-            mkdir("/tmp/real", 0700);
-            if (symlink("/tmp/real", own.c_str()) != 0)
-                return number;
-        } else if (what == "file") {
-            close(open(own.c_str(), O_CREAT | O_WRONLY, 0600));
-        } else if (mkdir(own.c_str(), 0700) != 0 ||
-                   chmod(own.c_str(), static_cast<mode_t>(std::stoi(what, nullptr, 8))) != 0) {
-            return number;
-        }
-        if (ReceiverSlotFolder() != (c.accepted ? own : std::string()))
-            return number;
-        if (remove(own.c_str()) != 0)
-            return number;
+        SCOPED_TRACE(std::string("cache '") + c.cacheHome + "', home '" + c.home + "'");
+        SlotPlaces p;
+        const auto under = [&](const char* s) {
+            return s[0] == '/' ? p.root.Path() + s : std::string(s);
+        };
+        p.places.cacheHome = under(c.cacheHome);
+        p.places.home = under(c.home);
+        WriteBytes(p.TmpFolder(), ""); // refused
+        const std::string expected = c.expected[0] ? p.root.Path() + c.expected : "";
+        EXPECT_EQ(ReceiverSlotFolder(p.places), expected);
+        if (!expected.empty())
+            ExpectPrivateFolderOfOurs(expected);
     }
-    // Missing: made private.
+
+    // The fallback is checked like the others.
+    SlotPlaces p;
+    WriteBytes(p.TmpFolder(), "");
+    ASSERT_EQ(mkdir(p.places.home.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((p.places.home + "/.cache").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(p.CacheFolder().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(p.CacheFolder().c_str(), 0777), 0);
+    EXPECT_EQ(ReceiverSlotFolder(p.places), "");
+}
+
+// Three copies that look for their folder the way the program does.
+TEST_F(ReceiverSlotCopies, AFolderTakenByAnotherUserNeitherEndsNorMultipliesCopies) {
+    struct Case {
+        const char* what;
+        Where where;
+    };
+    for (const Case& c :
+         {Case{"shared runtime folder holding another user's markers", Where::Runtime},
+          Case{"tmp folder made first by another user", Where::Tmp}}) {
+        SCOPED_TRACE(c.what);
+        SlotPlaces p;
+        std::vector<int> foreign;
+        if (c.where == Where::Runtime) {
+            p.places.runtimeDir = p.places.tempRoot;
+            for (const char* name : {"VorrimRoziMirtavel1", "VorrimRoziMirtavel2"}) {
+                const std::string marker = p.places.runtimeDir + "/" + name + ".lock";
+                foreign.push_back(open(marker.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+                ASSERT_EQ(flock(foreign.back(), LOCK_EX | LOCK_NB), 0);
+                GiveAway(marker);
+            }
+        } else {
+            ASSERT_EQ(mkdir(p.TmpFolder().c_str(), 0700), 0);
+            ASSERT_EQ(chmod(p.TmpFolder().c_str(), 0777), 0);
+            GiveAway(p.TmpFolder());
+        }
+        const std::string folder = ReceiverSlotFolder(p.places);
+        const auto first = NewCopy(folder);
+        const auto second = NewCopy(folder);
+        const auto third = NewCopy(folder);
+        EXPECT_EQ(first->FRxNumber, 1);
+        EXPECT_EQ(second->FRxNumber, 2);
+        EXPECT_FALSE(first->Terminated() || second->Terminated());
+        EXPECT_TRUE(third->Terminated());
+        for (const int fd : foreign)
+            close(fd);
+    }
+}
+
+struct EntryKind {
+    const char* name;
+    char type;  // 'l' symlink to nothing, 'L' symlink to a file of ours, 'd' empty folder,
+                // 'D' folder with a file in it, 'p' FIFO, 'f' regular file
+    bool other; // owned by another user
+    SlotMarker result;
+    bool kept; // the file that was there is the marker, as it was
+};
+
+const EntryKind kEntryKinds[] = {
+    {"SymlinkToNothing", 'l', false, SlotMarker::Created, false},
+    {"SymlinkToOurFile", 'L', false, SlotMarker::Created, false},
+    {"EmptyFolder", 'd', false, SlotMarker::Created, false},
+    {"Fifo", 'p', false, SlotMarker::Created, false},
+    {"FileOfAnother", 'f', true, SlotMarker::Created, false},
+    {"FileOfOurs", 'f', false, SlotMarker::Created, true},
+    {"FolderWithAFile", 'D', false, SlotMarker::NoMarker, false},
+};
+
+void PrintTo(const EntryKind& kind, std::ostream* os) {
+    *os << kind.name;
+}
+
+class ReceiverSlotLeftovers : public testing::TestWithParam<EntryKind> {};
+
+// An entry of the marker's name left in the private folder (by an older run,
+// a run as another user, a slip of the hand) is no marker: left there it would
+// make every copy receiver 1. It is replaced; a file of ours never is.
+TEST_P(ReceiverSlotLeftovers, AnEntryOfTheWrongKindIsReplaced) {
+    const EntryKind& kind = GetParam();
+    ScratchFolder folder;
+    const std::string path = folder.Path() + "/" + kSlot1 + ".lock";
+    const std::string target = folder.Path() + "/target";
+    WriteBytes(target, "ours");
+    switch (kind.type) {
+    case 'l':
+        ASSERT_EQ(symlink((folder.Path() + "/nothing").c_str(), path.c_str()), 0);
+        break;
+    case 'L':
+        ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        break;
+    case 'd':
+    case 'D':
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+        if (kind.type == 'D')
+            WriteBytes(path + "/inside", "");
+        break;
+    case 'p':
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        break;
+    default:
+        WriteBytes(path, "kept");
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    }
+    if (kind.other && !GiveAway(path))
+        GTEST_SKIP() << "cannot give a file to another user here";
+
+    int held = 99;
+    EXPECT_EQ(TakeSlotMarker(folder.Path(), kSlot1, held), kind.result);
+    EXPECT_EQ(ReadBytes(target), "ours");
+    struct stat now;
+    ASSERT_EQ(lstat(path.c_str(), &now), 0);
+    if (kind.result != SlotMarker::Created) {
+        EXPECT_EQ(held, -1);
+        EXPECT_TRUE(S_ISDIR(now.st_mode)) << "left as it was";
+        return;
+    }
+    struct stat marker;
+    ASSERT_EQ(fstat(held, &marker), 0);
+    EXPECT_TRUE(S_ISREG(marker.st_mode));
+    EXPECT_EQ(marker.st_uid, geteuid());
+    EXPECT_EQ(marker.st_ino, now.st_ino) << "the held marker is the one in the folder";
+    if (kind.kept)
+        EXPECT_EQ(ReadBytes(path), "kept");
+    else
+        EXPECT_EQ(marker.st_mode & 07777, 0600u);
+    int again = -1;
+    EXPECT_EQ(TakeSlotMarker(folder.Path(), kSlot1, again), SlotMarker::Existed);
+    close(held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReceiverSlotLeftovers, testing::ValuesIn(kEntryKinds),
+                         [](const testing::TestParamInfo<EntryKind>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Outside a private folder nothing is removed or held: the entries there may
+// be another user's.
+TEST(ReceiverSlot, EntriesInASharedFolderAreLeftAlone) {
+    ScratchFolder folder;
+    ASSERT_EQ(chmod(folder.Path().c_str(), 01777), 0);
+    const std::string link = folder.Path() + "/" + kSlot1 + ".lock";
+    ASSERT_EQ(symlink("/nonexistent", link.c_str()), 0);
+    const std::string file = folder.Path() + "/VorrimRoziMirtavel2.lock";
+    WriteBytes(file, "theirs");
+    const bool given = GiveAway(file);
+
+    int held = 99;
+    EXPECT_EQ(TakeSlotMarker(folder.Path(), kSlot1, held), SlotMarker::NoMarker);
+    EXPECT_EQ(held, -1);
     struct stat st;
-    if (ReceiverSlotFolder() != own || lstat(own.c_str(), &st) != 0 || (st.st_mode & 07777) != 0700)
-        return ++number;
-    return 0;
+    EXPECT_TRUE(lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    if (given) {
+        EXPECT_EQ(TakeSlotMarker(folder.Path(), "VorrimRoziMirtavel2", held), SlotMarker::NoMarker);
+        EXPECT_EQ(ReadBytes(file), "theirs");
+    }
 }
-
-TEST(ReceiverSlotFolder, RefusesATmpFolderThatIsNotPrivate) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        _exit(CheckTmpFolderCases());
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "no private mount namespace can be made here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "case " << WEXITSTATUS(status) << " failed";
-}
-
 } // namespace
