@@ -3,6 +3,7 @@
 
 #include "meter/NeedleAngle.h"
 #include "resources/ArtResources.h"
+#include "resources/MeterLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,39 +29,42 @@ QByteArray ReadAll(const QString& path) {
 
 struct Picture {
     const char* name;
-    int width;
-    int height;
+    layout::Size size;
 };
+
+QSize ToQSize(layout::Size size) {
+    return {size.width, size.height};
+}
 
 const Picture kWindowPictures[] = {
-    {"face_wood.png", 353, 196},
-    {"face_black.png", 353, 196},
-    {"lamp_rx1_on.png", 15, 5},
-    {"lamp_rx1_off.png", 15, 5},
-    {"lamp_rx2_on.png", 15, 5},
-    {"lamp_rx2_off.png", 15, 5},
-    {"button_close_up.png", 25, 23},
-    {"button_close_down.png", 25, 23},
-    {"button_minimise_up.png", 25, 23},
-    {"button_minimise_down.png", 25, 23},
-    {"button_setup_up.png", 25, 23},
-    {"button_setup_down.png", 25, 23},
-    {"button_setup_disabled.png", 25, 23},
-    {"button_synch_up.png", 25, 23},
-    {"button_synch_down.png", 25, 23},
-    {"button_synch_on_up.png", 25, 23},
-    {"button_synch_on_down.png", 25, 23},
-    {"button_avg_up.png", 25, 23},
-    {"button_avg_down.png", 25, 23},
-    {"button_avg_on_up.png", 25, 23},
-    {"button_avg_on_down.png", 25, 23},
-    {"info.png", 177, 98},
-    {"banner.png", 412, 40},
+    {"face_wood.png", layout::kWindow},
+    {"face_black.png", layout::kWindow},
+    {"lamp_rx1_on.png", layout::kLampSize},
+    {"lamp_rx1_off.png", layout::kLampSize},
+    {"lamp_rx2_on.png", layout::kLampSize},
+    {"lamp_rx2_off.png", layout::kLampSize},
+    {"button_close_up.png", layout::kButtonSize},
+    {"button_close_down.png", layout::kButtonSize},
+    {"button_minimise_up.png", layout::kButtonSize},
+    {"button_minimise_down.png", layout::kButtonSize},
+    {"button_setup_up.png", layout::kButtonSize},
+    {"button_setup_down.png", layout::kButtonSize},
+    {"button_setup_disabled.png", layout::kButtonSize},
+    {"button_synch_up.png", layout::kButtonSize},
+    {"button_synch_down.png", layout::kButtonSize},
+    {"button_synch_on_up.png", layout::kButtonSize},
+    {"button_synch_on_down.png", layout::kButtonSize},
+    {"button_avg_up.png", layout::kButtonSize},
+    {"button_avg_down.png", layout::kButtonSize},
+    {"button_avg_on_up.png", layout::kButtonSize},
+    {"button_avg_on_down.png", layout::kButtonSize},
+    {"info.png", {177, 98}},
+    {"banner.png", {412, 40}},
 };
 
-const Picture kIcons[] = {{"icon_16.png", 16, 16},    {"icon_32.png", 32, 32},
-                          {"icon_48.png", 48, 48},    {"icon_64.png", 64, 64},
-                          {"icon_128.png", 128, 128}, {"icon_256.png", 256, 256}};
+const Picture kIcons[] = {{"icon_16.png", {16, 16}},    {"icon_32.png", {32, 32}},
+                          {"icon_48.png", {48, 48}},    {"icon_64.png", {64, 64}},
+                          {"icon_128.png", {128, 128}}, {"icon_256.png", {256, 256}}};
 
 // 8 bits per channel, RGB without alpha, as read from the PNG header.
 bool IsTrueColourPng(const QByteArray& png) {
@@ -76,14 +80,14 @@ TEST(Artwork, WindowPicturesAre24BitAtTheirSizes) {
         ASSERT_FALSE(png.isEmpty());
         EXPECT_TRUE(IsTrueColourPng(png));
         const QImage image = QImage::fromData(png);
-        EXPECT_EQ(image.size(), QSize(picture.width, picture.height));
+        EXPECT_EQ(image.size(), ToQSize(picture.size));
     }
 }
 
 TEST(Artwork, IconsAndDesktopFileExist) {
     for (const Picture& icon : kIcons) {
         SCOPED_TRACE(icon.name);
-        EXPECT_EQ(QImage(OnDisk(icon.name)).size(), QSize(icon.width, icon.height));
+        EXPECT_EQ(QImage(OnDisk(icon.name)).size(), ToQSize(icon.size));
     }
     EXPECT_TRUE(ReadAll(OnDisk("icon.svg")).contains("<svg"));
     const QByteArray desktop = ReadAll(OnDisk("vorrim-rozi.desktop"));
@@ -127,8 +131,8 @@ TEST(Artwork, EmbeddedPicturesAreTheCommittedFiles) {
         ASSERT_FALSE(embedded.isEmpty());
         EXPECT_EQ(embedded, ReadAll(OnDisk(picture.name)));
     }
-    EXPECT_EQ(QImage(art::kFaceWood).size(), QSize(353, 196));
-    EXPECT_EQ(QImage(art::kSetupDisabled).size(), QSize(25, 23));
+    EXPECT_EQ(QImage(art::kFaceWood).size(), ToQSize(layout::kWindow));
+    EXPECT_EQ(QImage(art::kSetupDisabled).size(), ToQSize(layout::kButtonSize));
 }
 
 // ---- The scale ----
@@ -183,7 +187,7 @@ class FaceScale : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         face = QImage(OnDisk(GetParam())).convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(face.size(), QSize(353, 196));
+        ASSERT_EQ(face.size(), ToQSize(layout::kWindow));
     }
     QImage face;
 };
@@ -230,9 +234,10 @@ TEST_P(FaceScale, NothingMidwayBetweenNeighbouringMarks) {
 }
 
 TEST_P(FaceScale, DarkHubOverThePivotAndACreamDial) {
-    for (const QPoint inHub : {QPoint(178, 170), QPoint(178, 152), QPoint(161, 170)})
+    const QPoint pivot(kPivotX, kPivotY);
+    for (const QPoint inHub : {pivot, pivot + QPoint(0, -18), pivot + QPoint(-17, 0)})
         EXPECT_LT(qGray(face.pixel(inHub)), 90) << inHub.x() << "," << inHub.y();
-    const QRgb dial = face.pixel(178, 60);
+    const QRgb dial = face.pixel(kPivotX, 60);
     EXPECT_GT(qRed(dial), 200);
     EXPECT_GT(qGreen(dial), 190);
     EXPECT_GT(qRed(dial), qBlue(dial) + 20);

@@ -2,6 +2,7 @@
 // port list, the placement, the version label, the interval field's keys and
 // range, OK and Cancel.
 #include "resources/ArtResources.h"
+#include "resources/MeterLayout.h"
 #include "tests/support/MeterStage.h"
 #include "ui/meter/FaceImage.h"
 #include "ui/setup/RadioGroup.h"
@@ -291,8 +292,10 @@ void SetupDialogTest::okAppliesRedrawsAndSaves() {
     QVERIFY(meter.ImageSfondoBianco->isVisible());
     QVERIFY(!meter.ImageSfondoAmbra->isVisible());
     const QImage face = meter.ImageSfondoBianco->Picture().convertToFormat(QImage::Format_RGB32);
-    QVERIFY(ShowsPicture(face, ArtPicture(art::kLampRx2On), QPoint(294, 24)));
-    QVERIFY(ShowsPicture(face, ArtPicture(art::kLampRx1Off), QPoint(41, 24)));
+    QVERIFY(ShowsPicture(face, ArtPicture(art::kLampRx2On),
+                         QPoint(layout::kLampRx2.x, layout::kLampRx2.y)));
+    QVERIFY(ShowsPicture(face, ArtPicture(art::kLampRx1Off),
+                         QPoint(layout::kLampRx1.x, layout::kLampRx1.y)));
 
     const QByteArray saved = stage.SettingsFile();
     for (const char* line : {"ComCat1=COM3;", "ColorBackground=1;", "TimerInterval=500;",

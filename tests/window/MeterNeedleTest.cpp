@@ -1,5 +1,6 @@
 // The needle as the window shows it: where its strokes lie, read from the
 // pixels on the screen, and the repaint that SetLevel asks for.
+#include "resources/MeterLayout.h"
 #include "tests/support/MeterStage.h"
 
 #include <QtTest>
@@ -8,7 +9,8 @@ namespace {
 
 const QRgb kCore = qRgb(32, 32, 32);
 const QRgb kOutline = qRgb(128, 128, 128);
-constexpr int kPaintBottom = 162; // the paint area ends above this row
+// The paint area ends above this row.
+constexpr int kPaintBottom = layout::kPaintArea.y + layout::kPaintArea.height;
 
 QPoint At(double angle, double radius) {
     const NeedlePoint p = NeedlePointAt(angle, radius);
@@ -110,7 +112,8 @@ void MeterNeedleTest::highNeedleStaysInThePaintArea() {
     MeterStage stage;
     QVERIFY(stage.Start());
     TFormSmeter& m = *stage.meter;
-    const QRect strip(0, kPaintBottom, 353, 196 - kPaintBottom);
+    const QRect strip(0, kPaintBottom, layout::kWindow.width,
+                      layout::kWindow.height - kPaintBottom);
     const QImage atRest = stage.Screen();
 
     m.SetLevel(100);

@@ -1,5 +1,6 @@
 // The meter window as a whole: its own settings, its components in place and
 // in painting order, and the receiver lamps painted into the face shown.
+#include "resources/MeterLayout.h"
 #include "tests/support/MeterStage.h"
 
 #include <QtTest>
@@ -13,28 +14,39 @@ struct Component {
     bool shown; // after the window is shown, Black face, smoothing off
 };
 
-// In painting order: a later component is drawn over an earlier one.
-std::vector<Component> ComponentsOf(TFormSmeter& m) {
-    return {
-        {"ImageSfondoAmbra", m.ImageSfondoAmbra, {0, 0, 353, 196}, false},
-        {"ImageSfondoBianco", m.ImageSfondoBianco, {0, 0, 353, 196}, true},
-        {"AntButtonClose", m.AntButtonClose, {297, 167, 25, 23}, true},
-        {"AntButtonBackGround", m.AntButtonBackGround, {266, 167, 25, 23}, true},
-        {"AntButtonSetup", m.AntButtonSetup, {30, 167, 25, 23}, true},
-        {"AntButtonSynch", m.AntButtonSynch, {61, 167, 25, 23}, true},
-        {"AntButtonSynchOn", m.AntButtonSynchOn, {61, 167, 25, 23}, false},
-        {"AntButtonAVG", m.AntButtonAVG, {92, 167, 25, 23}, true},
-        {"AntButtonAVGOn", m.AntButtonAVGOn, {92, 167, 25, 23}, false},
-        {"ImageRTX1_Off", m.ImageRTX1_Off, {41, 24, 15, 5}, false},
-        {"ImageRTX1_On", m.ImageRTX1_On, {41, 24, 15, 5}, false},
-        {"ImageRTX2_On", m.ImageRTX2_On, {294, 24, 15, 5}, false},
-        {"ImageRTX2_Off", m.ImageRTX2_Off, {294, 24, 15, 5}, false},
-        {"PaintBoxSmeter", m.PaintBoxSmeter, {0, 0, 353, 162}, true},
-    };
+constexpr QSize kWindowSize(layout::kWindow.width, layout::kWindow.height);
+constexpr QPoint kLamp1(layout::kLampRx1.x, layout::kLampRx1.y);
+constexpr QPoint kLamp2(layout::kLampRx2.x, layout::kLampRx2.y);
+
+QRect ButtonAt(int left) {
+    return {QPoint(left, layout::kButtonTop),
+            QSize(layout::kButtonSize.width, layout::kButtonSize.height)};
 }
 
-constexpr QPoint kLamp1(41, 24);
-constexpr QPoint kLamp2(294, 24);
+QRect LampAt(QPoint place) {
+    return {place, QSize(layout::kLampSize.width, layout::kLampSize.height)};
+}
+
+// In painting order: a later component is drawn over an earlier one.
+std::vector<Component> ComponentsOf(TFormSmeter& m) {
+    const layout::Rect paint = layout::kPaintArea;
+    return {
+        {"ImageSfondoAmbra", m.ImageSfondoAmbra, {QPoint(0, 0), kWindowSize}, false},
+        {"ImageSfondoBianco", m.ImageSfondoBianco, {QPoint(0, 0), kWindowSize}, true},
+        {"AntButtonClose", m.AntButtonClose, ButtonAt(layout::kButtonCloseLeft), true},
+        {"AntButtonBackGround", m.AntButtonBackGround, ButtonAt(layout::kButtonMinimiseLeft), true},
+        {"AntButtonSetup", m.AntButtonSetup, ButtonAt(layout::kButtonSetupLeft), true},
+        {"AntButtonSynch", m.AntButtonSynch, ButtonAt(layout::kButtonSynchLeft), true},
+        {"AntButtonSynchOn", m.AntButtonSynchOn, ButtonAt(layout::kButtonSynchLeft), false},
+        {"AntButtonAVG", m.AntButtonAVG, ButtonAt(layout::kButtonAvgLeft), true},
+        {"AntButtonAVGOn", m.AntButtonAVGOn, ButtonAt(layout::kButtonAvgLeft), false},
+        {"ImageRTX1_Off", m.ImageRTX1_Off, LampAt(kLamp1), false},
+        {"ImageRTX1_On", m.ImageRTX1_On, LampAt(kLamp1), false},
+        {"ImageRTX2_On", m.ImageRTX2_On, LampAt(kLamp2), false},
+        {"ImageRTX2_Off", m.ImageRTX2_Off, LampAt(kLamp2), false},
+        {"PaintBoxSmeter", m.PaintBoxSmeter, {paint.x, paint.y, paint.width, paint.height}, true},
+    };
+}
 
 // The face and the lamp pictures the window shows now, as one line of text.
 QString FaceShown(const MeterStage& stage) {
@@ -84,7 +96,7 @@ void MeterWindowTest::windowSettings() {
     QVERIFY(m.isVisible());
     QCOMPARE(m.windowTitle(), QStringLiteral("Vorrim-Rozi"));
     QVERIFY(!m.windowIcon().isNull());
-    QCOMPARE(m.size(), QSize(353, 196));
+    QCOMPARE(m.size(), kWindowSize);
     QCOMPARE(m.minimumSize(), m.maximumSize());
     QCOMPARE(m.pos(), QPoint(100, 60));
     // Its own task-bar entry: a plain top-level window, not a tool window.

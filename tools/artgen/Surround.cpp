@@ -59,7 +59,7 @@ QRgb Mix(const double a[3], const double b[3], double t) {
 
 // Flat-sawn board seen from the front: growth rings cut at a shallow angle give
 // long wavy stripes of dark latewood, with fine fibres running along the board.
-QRgb WoodPixel(int x, int y) {
+QRgb WoodPixel(int x, int y, int height) {
     static const double earlywood[3] = {184, 118, 60};
     static const double latewood[3] = {96, 50, 22};
 
@@ -77,7 +77,7 @@ QRgb WoodPixel(int x, int y) {
     const double pores = ValueNoise(x * 0.5, y * 2.5, kSeed + 57);
     double t = 0.62 * late + 0.22 * (fibre - 0.5) + 0.12 * (pores - 0.5) + 0.08;
     // Varnish: a little light at the top edge, deeper at the bottom.
-    t += 0.18 * (y / 196.0) - 0.05;
+    t += 0.18 * (y / double(height)) - 0.05;
     return Mix(earlywood, latewood, std::clamp(t, 0.0, 1.0));
 }
 
@@ -95,7 +95,7 @@ QImage BoxMaterial(BoxStyle style, int width, int height) {
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x)
-            line[x] = style == BoxStyle::Wood ? WoodPixel(x, y) : BlackPixel(x, y, height);
+            line[x] = style == BoxStyle::Wood ? WoodPixel(x, y, height) : BlackPixel(x, y, height);
     }
     return image;
 }

@@ -1,6 +1,7 @@
 #include "ui/meter/UnitSmeter.h"
 
 #include "resources/ArtResources.h"
+#include "resources/MeterLayout.h"
 #include "ui/controls/UnitAntButton.h"
 #include "ui/meter/ErrorBox.h"
 #include "ui/meter/FaceImage.h"
@@ -17,17 +18,18 @@
 
 namespace {
 
-constexpr int kButtonTop = 167;
-constexpr QPoint kLamp1(41, 24);
-constexpr QPoint kLamp2(294, 24);
-constexpr QRect kPaintArea(0, 0, 353, 162);
+constexpr int kButtonTop = layout::kButtonTop;
+constexpr QPoint kLamp1(layout::kLampRx1.x, layout::kLampRx1.y);
+constexpr QPoint kLamp2(layout::kLampRx2.x, layout::kLampRx2.y);
+constexpr QRect kPaintArea(layout::kPaintArea.x, layout::kPaintArea.y, layout::kPaintArea.width,
+                           layout::kPaintArea.height);
 
 } // namespace
 
 TFormSmeter::TFormSmeter(const std::string& slotFolder)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setWindowTitle(QStringLiteral("Vorrim-Rozi"));
-    setFixedSize(353, 196);
+    setFixedSize(layout::kWindow.width, layout::kWindow.height);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(11);
     setFont(font);
@@ -58,7 +60,7 @@ TAntButton* TFormSmeter::MakeButton(int left, const char* up, const char* down,
         button->SetBitmapDisabled(QImage(QString::fromLatin1(disabled)));
     button->SetTransparentColor(Qt::white);
     button->SetOffsetClick(false);
-    button->SetBounds(left, kButtonTop, 25, 23);
+    button->SetBounds(left, kButtonTop, layout::kButtonSize.width, layout::kButtonSize.height);
     button->EndLoading();
     return button;
 }
