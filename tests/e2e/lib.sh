@@ -26,7 +26,8 @@
 # build/ are used). E2E_KEEP=1 keeps the temp folder for a look afterwards.
 #
 # Helpers (window coordinates are client pixels of the meter window, whose
-# top left is the window's position: Xvfb runs no window manager):
+# top left is the window's position: Xvfb runs no window manager unless the
+# test starts one with start_wm):
 #   fail MESSAGE                  print MESSAGE and the logs, exit 1
 #   slow SECONDS                  SECONDS, stretched when the program runs
 #                                 under AddressSanitizer
@@ -50,6 +51,15 @@
 #                                 WINDOW, waits for the Setup dialog of PID
 #                                 and sets DLG to its id; fails on a time-out
 #   window_xy WINDOW              prints "X Y", the window's screen position
+#                                 (without a window manager only)
+#   start_wm                      openbox on the display (after e2e_begin);
+#                                 waits until it manages windows
+#   client_xy WINDOW              prints "X Y", the screen position of the
+#                                 window's client area, also inside a
+#                                 window manager's frame
+#   frame_geometry WINDOW         prints "X Y WIDTH HEIGHT", the outer edge of
+#                                 the window manager's frame around WINDOW
+#                                 (WINDOW itself when it has none)
 #   pixel WINDOW X Y              prints "R,G,B" of the screen there
 #   pixel_is WINDOW X Y R,G,B     status 0 when the screen shows that colour
 #   shows WINDOW X Y PNG          status 0 when the screen at (X, Y) shows
@@ -179,6 +189,18 @@ e2e_start_xvfb() {
     xdotool getdisplaygeometry >/dev/null 2>>"$E2E_LOG/xvfb.log"
 }
 
+# openbox with its stock settings (none of the user's), logging to
+# $E2E_LOG/openbox.log. It names itself on the root window once it has taken
+# over the window management; from then on every new window is framed.
+start_wm() {
+    command -v openbox >/dev/null || fail "openbox is missing (bash scripts/setup.sh installs it)"
+    mkdir -p "$E2E_DIR/wm-config"
+    XDG_CONFIG_HOME=$E2E_DIR/wm-config openbox --sm-disable >>"$E2E_LOG/openbox.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_for "$(slow 10)" eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+        fail "openbox does not manage the display"
+}
+
 start_sim() {
     local name=$1
     shift
@@ -244,6 +266,30 @@ window_xy() {
     local X Y WINDOW SCREEN WIDTH HEIGHT
     eval "$(xdotool getwindowgeometry --shell "$1")"
     echo "$X $Y"
+}
+
+# xdotool's position is off by the frame's offset inside a window manager's
+# frame; xwininfo's absolute one is not.
+client_xy() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+        END { print x, y }'
+}
+
+frame_geometry() {
+    local window=$1 root parent
+    # The frame is the window's ancestor that is a child of the root window.
+    while true; do
+        read -r root parent < <(xwininfo -id "$window" -tree |
+            awk '/Root window id:/ { r = $4 } /Parent window id:/ { p = $4 } END { print r, p }')
+        if [ -z "$parent" ] || [ "$parent" = "$root" ]; then
+            break
+        fi
+        window=$parent
+    done
+    # Absolute places and sizes are those inside the X border.
+    xwininfo -id "$window" | awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+        /Width:/ { w = $NF } /Height:/ { h = $NF } /Border width:/ { b = $NF }
+        END { print x - b, y - b, w + 2 * b, h + 2 * b }'
 }
 
 pixel() {

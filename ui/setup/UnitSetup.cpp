@@ -15,6 +15,16 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// After a showing the dialog looks for the window manager's frame this often,
+// at most this many times: with no window manager no frame ever comes.
+constexpr int kFrameCheckMs = 20;
+constexpr int kFrameChecks = 100;
+
+} // namespace
 
 TFormSetup::TFormSetup(TSmeterCore& meter, QWidget* meterWindow)
     : QDialog(meterWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -28,6 +38,9 @@ TFormSetup::TFormSetup(TSmeterCore& meter, QWidget* meterWindow)
     FCheckTimer = new QTimer(this);
     FCheckTimer->setSingleShot(true);
     FCheckTimer->setInterval(kCheckPassMs);
+    FFrameTimer = new QTimer(this);
+    FFrameTimer->setSingleShot(true);
+    FFrameTimer->setInterval(kFrameCheckMs);
 
     FormCreate();
 
@@ -42,6 +55,7 @@ TFormSetup::TFormSetup(TSmeterCore& meter, QWidget* meterWindow)
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ButtonTestPerseus, &QPushButton::clicked, this, &TFormSetup::ButtonTestPerseusClick);
     connect(FCheckTimer, &QTimer::timeout, this, &TFormSetup::CheckPassTimer);
+    connect(FFrameTimer, &QTimer::timeout, this, &TFormSetup::CheckFrame);
 }
 
 TFormSetup::~TFormSetup() {
@@ -84,9 +98,9 @@ void TFormSetup::showEvent(QShowEvent* event) {
 
 void TFormSetup::FormShow() {
     if (FMeterWindow) {
-        QScreen* screen = FMeterWindow->screen();
-        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-        move(SetupDialogPlace(FMeterWindow->frameGeometry(), frameGeometry().size(), area));
+        PlaceAtMeter(FFrame);
+        FFrameChecksLeft = kFrameChecks;
+        FFrameTimer->start();
     }
     setWindowTitle(QStringLiteral("Setup"));
     LabelVersione->setText(ShortVersion(FMeter.FVersionText));
@@ -101,7 +115,40 @@ void TFormSetup::FormShow() {
     ClearCheckStatus();
 }
 
+void TFormSetup::PlaceAtMeter(const QMargins& frame) {
+    QScreen* screen = FMeterWindow->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QPoint outer =
+        SetupDialogPlace(FMeterWindow->frameGeometry(), size().grownBy(frame), area);
+    FPlacedFrame = frame;
+    setGeometry(QRect(outer + QPoint(frame.left(), frame.top()), size()));
+    // With no frame known yet the window manager is asked to put the frame's
+    // corner there rather than the client area's.
+    QWindow* native = windowHandle();
+    if (frame.isNull() && native)
+        native->setFramePosition(outer);
+}
+
+void TFormSetup::CheckFrame() {
+    const QWindow* native = windowHandle();
+    const QMargins frame = native ? native->frameMargins() : QMargins();
+    if (frame.isNull()) {
+        if (--FFrameChecksLeft > 0)
+            FFrameTimer->start();
+        return;
+    }
+    // Kept for the next showings, which are placed right at once. The frame
+    // is first seen as the window manager frames the dialog, before anyone
+    // can have moved it; placed with another frame size, the dialog is placed
+    // again then, once, and never after: what the user or the window manager
+    // does with it later stands.
+    FFrame = frame;
+    if (frame != FPlacedFrame)
+        PlaceAtMeter(frame);
+}
+
 void TFormSetup::hideEvent(QHideEvent* event) {
+    FFrameTimer->stop();
     // Only a check's end closes the dialog while one runs; should it vanish
     // otherwise, the check ends with it and leaves no port open.
     if (!event->spontaneous() && FCheck.Running()) {

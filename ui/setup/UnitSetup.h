@@ -6,6 +6,7 @@
 #include "meter/PortCheck.h"
 
 #include <QDialog>
+#include <QMargins>
 
 #include <optional>
 #include <string>
@@ -110,10 +111,22 @@ private:
     void ClearCheckStatus();
     void CheckPassTimer();
 
+    // Placing by the meter window (UnitSetup.cpp): the window manager's frame
+    // is known only after it has framed the shown dialog, so a showing
+    // placed with no frame or another one is placed again once.
+    void PlaceAtMeter(const QMargins& frame);
+    void CheckFrame();
+
     TSmeterCore& FMeter;
     QWidget* FMeterWindow;
     TPortCheck FCheck;
     QTimer* FCheckTimer = nullptr;
     // The result that a close asked for while a check ran.
     std::optional<int> FPendingResult;
+    QTimer* FFrameTimer = nullptr;
+    int FFrameChecksLeft = 0;
+    // The window manager's frame as last seen (none without one), and the
+    // one that the last placing reckoned with.
+    QMargins FFrame;
+    QMargins FPlacedFrame;
 };
