@@ -38,7 +38,7 @@ bool RewriteSettingLine(std::string& line, const std::string& key, const std::st
 } // namespace
 
 bool TSmeterCore::LoadConfigLines() {
-    return LoadTextLines(kConfigFileName, FConfigLines);
+    return LoadTextLines(kConfigFileName, FConfigLines) == TextFileLoad::Loaded;
 }
 
 void TSmeterCore::LoadConfig() {

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "meter/TextLines.h"
@@ -9,6 +15,11 @@
 
 using Lines = std::vector<std::string>;
 using namespace std::string_literals;
+
+void PrintTo(TextFileLoad result, std::ostream* os) {
+    const char* const names[] = {"Loaded", "Missing", "NotAFile", "TooLarge", "Unreadable"};
+    *os << names[static_cast<int>(result)];
+}
 
 namespace {
 
@@ -81,19 +92,143 @@ TEST(LoadTextLines, EveryEncodingOfTheExampleGivesTheSameLines) {
     for (const char* name : {"example-crlf.txt", "example-utf8-bom.txt", "example-utf16le.txt",
                              "example-utf16be.txt"}) {
         Lines lines;
-        EXPECT_TRUE(LoadTextLines(std::string(VR_METER_FIXTURES) + "/" + name, lines)) << name;
+        EXPECT_EQ(LoadTextLines(std::string(VR_METER_FIXTURES) + "/" + name, lines),
+                  TextFileLoad::Loaded)
+            << name;
         EXPECT_EQ(lines, kExampleLines) << name;
     }
 }
 
-TEST(LoadTextLines, FailsOnMissingFileAndFolder) {
-    TempFolder folder;
-    std::filesystem::create_directory("adir");
-    for (const char* path : {"missing.txt", "adir"}) {
-        Lines lines = {"stale"};
-        EXPECT_FALSE(LoadTextLines(path, lines)) << path;
-        EXPECT_TRUE(lines.empty()) << path;
+// What LoadTextLines gives for "f.txt" once make has run in a fresh folder.
+struct LoadCase {
+    const char* name;
+    void (*make)();
+    TextFileLoad result;
+    Lines lines;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void MakeLink(const char* to) {
+    std::filesystem::create_symlink(to, "f.txt");
+}
+
+const std::string kAtTheBound(kMaxTextFileBytes, 'x');
+
+const LoadCase kLoadCases[] = {
+    {"RegularFile", [] { WriteBytes("f.txt", "a\r\nb"); }, TextFileLoad::Loaded, {"a", "b"}},
+    {"LinkToRegularFile",
+     [] {
+         WriteBytes("real.txt", "a\r\n");
+         MakeLink("real.txt");
+     },
+     TextFileLoad::Loaded,
+     {"a"}},
+    {"AtTheBound", [] { WriteBytes("f.txt", kAtTheBound); }, TextFileLoad::Loaded, {kAtTheBound}},
+    {"OverTheBound", [] { WriteBytes("f.txt", kAtTheBound + "\n"); }, TextFileLoad::TooLarge, {}},
+    {"Missing", [] {}, TextFileLoad::Missing, {}},
+    {"DanglingLink", [] { MakeLink("nowhere.txt"); }, TextFileLoad::Missing, {}},
+    {"Folder", [] { std::filesystem::create_directory("f.txt"); }, TextFileLoad::NotAFile, {}},
+    // A FIFO without a writer blocks a plain open for good.
+    {"Fifo", [] { ::mkfifo("f.txt", 0644); }, TextFileLoad::NotAFile, {}},
+    // Devices that never end, and one that ends at once.
+    {"LinkToDevZero", [] { MakeLink("/dev/zero"); }, TextFileLoad::NotAFile, {}},
+    {"LinkToDevUrandom", [] { MakeLink("/dev/urandom"); }, TextFileLoad::NotAFile, {}},
+    {"LinkToDevNull", [] { MakeLink("/dev/null"); }, TextFileLoad::NotAFile, {}},
+    {"LinkLoop", [] { MakeLink("f.txt"); }, TextFileLoad::Unreadable, {}},
+};
+
+// Loads in a child process, so that a load that blocks or eats all memory
+// fails the case (killed by the alarm, or aborted at the memory limit)
+// instead of stopping the whole test run. The child sends the result and the
+// lines back through a pipe.
+struct LoadOutcome {
+    bool finished = false;
+    std::string failure;
+    TextFileLoad result = TextFileLoad::Unreadable;
+    Lines lines;
+};
+
+LoadOutcome LoadInChild(const std::string& path) {
+    LoadOutcome outcome;
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        outcome.failure = "no pipe";
+        return outcome;
     }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        ::alarm(10);
+#if !defined(__SANITIZE_ADDRESS__)
+        const rlimit memory{256u << 20, 256u << 20};
+        ::setrlimit(RLIMIT_AS, &memory);
+#endif
+        // Nothing may leave the child but through _exit: an exception would
+        // go on to run the remaining tests in here.
+        try {
+            Lines lines = {"stale"};
+            const TextFileLoad result = LoadTextLines(path, lines);
+            const std::string reply = char(static_cast<int>(result)) + EncodeTextLines(lines);
+            const bool sent = ::write(channel[1], reply.data(), reply.size()) ==
+                              static_cast<ssize_t>(reply.size());
+            ::_exit(sent ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    ::close(channel[1]);
+    std::string reply;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(channel[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            reply.append(buffer, static_cast<size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || reply.empty()) {
+        if (WIFSIGNALED(status))
+            outcome.failure = "the load was stopped by signal " + std::to_string(WTERMSIG(status)) +
+                              (WTERMSIG(status) == SIGALRM ? " (it blocked)" : "");
+        else
+            outcome.failure = WEXITSTATUS(status) == 2 ? "the load threw (out of memory?)"
+                                                       : "the load did not finish";
+        return outcome;
+    }
+    outcome.finished = true;
+    outcome.result = static_cast<TextFileLoad>(reply[0]);
+    outcome.lines = DecodeTextLines(reply.substr(1));
+    return outcome;
+}
+
+class LoadTextLinesTest : public testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadTextLinesTest, TellsWhyNothingWasRead) {
+    TempFolder folder;
+    GetParam().make();
+    const LoadOutcome outcome = LoadInChild("f.txt");
+    ASSERT_TRUE(outcome.finished) << outcome.failure;
+    EXPECT_EQ(outcome.result, GetParam().result);
+    EXPECT_EQ(outcome.lines, GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadTextLinesTest, testing::ValuesIn(kLoadCases),
+                         [](const testing::TestParamInfo<LoadCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST(LoadTextLines, FileWithoutReadPermissionIsUnreadable) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    TempFolder folder;
+    WriteBytes("f.txt", "a\r\n");
+    ::chmod("f.txt", 0200);
+    Lines lines = {"stale"};
+    EXPECT_EQ(LoadTextLines("f.txt", lines), TextFileLoad::Unreadable);
+    EXPECT_TRUE(lines.empty());
 }
 
 TEST(SaveTextLinesWithBackup, TextWithoutMarkComesBackByteForByte) {
@@ -101,7 +236,7 @@ TEST(SaveTextLinesWithBackup, TextWithoutMarkComesBackByteForByte) {
     const std::string bytes = "# caf\xE9\r\nComCat1=COM11;\r\n\r\n\xFF\xFE\r\n";
     WriteBytes("f.txt", bytes);
     Lines lines;
-    ASSERT_TRUE(LoadTextLines("f.txt", lines));
+    ASSERT_EQ(LoadTextLines("f.txt", lines), TextFileLoad::Loaded);
     ASSERT_TRUE(SaveTextLinesWithBackup("f.txt", "f.bak", lines));
     EXPECT_EQ(ReadBytes("f.txt"), bytes);
     EXPECT_EQ(ReadBytes("f.bak"), bytes);
@@ -112,7 +247,7 @@ TEST(SaveTextLinesWithBackup, CrAndLfFilesAreWrittenWithCrLf) {
     for (const std::string& bytes : {"a\rb\r"s, "a\nb\n"s, "a\nb"s}) {
         WriteBytes("f.txt", bytes);
         Lines lines;
-        ASSERT_TRUE(LoadTextLines("f.txt", lines));
+        ASSERT_EQ(LoadTextLines("f.txt", lines), TextFileLoad::Loaded);
         ASSERT_TRUE(SaveTextLinesWithBackup("f.txt", "f.bak", lines));
         EXPECT_EQ(ReadBytes("f.txt"), "a\r\nb\r\n");
     }
