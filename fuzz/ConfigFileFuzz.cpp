@@ -23,6 +23,7 @@
 
 #include "meter/NumberText.h"
 #include "meter/SmeterCore.h"
+#include "tests/support/QuietCore.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ void LoadSaveLoad(const uint8_t* data, size_t size) {
     WriteFile(kConfig, data, size);
     const std::string input(reinterpret_cast<const char*>(data), size);
 
-    TSmeterCore first;
+    QuietCore first;
     Check(first.LoadConfigLines(), "the file cannot be read");
     first.LoadConfig();
     CheckBounds(first);
@@ -136,7 +137,7 @@ void LoadSaveLoad(const uint8_t* data, size_t size) {
     std::string backup;
     Check(ReadFile(kBackup, backup) && backup == input, "the backup is not the file as it was");
 
-    TSmeterCore second;
+    QuietCore second;
     Check(second.LoadConfigLines(), "the saved file cannot be read");
     second.LoadConfig();
     Check(SettingsOf(second) == SettingsOf(first), "the settings changed at the save");

@@ -15,10 +15,11 @@
 
 #include "meter/NeedleAngle.h"
 #include "meter/SmeterCore.h"
+#include "tests/support/QuietCore.h"
 
 namespace {
 
-class CountingCore : public TSmeterCore {
+class CountingCore : public QuietCore {
 public:
     long repaints = 0;
 

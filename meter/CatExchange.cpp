@@ -21,9 +21,17 @@ void TSmeterCore::ReadReply(PortHandle handle, std::u16string& buffer) {
     // hold the window, and what comes meanwhile is handled at the next call.
     std::u16string received;
     FPort->ReadText(handle, received);
+    // Every reply goes through the smoothing in order, but a flood of them
+    // must not cost a repaint each: the needle is drawn once, at the end.
+    FReadingReplies = true;
     for (const char16_t ch : received) {
         buffer.push_back(ch);
         HandleReplyChar(ch, buffer);
+    }
+    FReadingReplies = false;
+    if (FRepaintPending) {
+        FRepaintPending = false;
+        RepaintMeter();
     }
 }
 

@@ -1,6 +1,11 @@
+#include "meter/FolderLock.h"
 #include "meter/NumberText.h"
 #include "meter/SmeterCore.h"
 #include "meter/TextLines.h"
+#include "meter/WindowPlace.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -35,76 +40,159 @@ bool RewriteSettingLine(std::string& line, const std::string& key, const std::st
     return true;
 }
 
+// The settings as the file gives them, apart from the program's other state.
+struct SettingFields {
+    std::string comPort = "COM11";
+    bool woodBox = false;
+    int32_t top = 20;
+    int32_t left = 20;
+    int32_t interval = 20;
+    bool avgOn = false;
+    int32_t avgType = 1;
+    int32_t autoSynch = 1;
+};
+
+SettingFields FieldsOf(const TSmeterCore& c) {
+    return {c.FComPort,     c.FWoodBox, c.FSmeterTop, c.FSmeterLeft,
+            c.FCatInterval, c.FAvgOn,   c.FAvgType,   c.FAutoSynch};
+}
+
+void SetFields(TSmeterCore& c, const SettingFields& f) {
+    c.FComPort = f.comPort;
+    c.FWoodBox = f.woodBox;
+    c.FSmeterTop = f.top;
+    c.FSmeterLeft = f.left;
+    c.FCatInterval = f.interval;
+    c.FAvgOn = f.avgOn;
+    c.FAvgType = f.avgType;
+    c.FAutoSynch = f.autoSynch;
+}
+
+// Reads the setting lines over the fields; a key the lines lack keeps its
+// field. Then the bounds, which apply to kept fields as well.
+void ParseSettings(const std::vector<std::string>& lines, SettingFields& f, int32_t minInterval,
+                   int32_t maxInterval) {
+    // A "ComCat1" line without a value repeats the last value found before it.
+    std::string comPort;
+    for (const std::string& line : lines) {
+        const std::string t = TrimControl(line);
+        const char* matched = SettingKeyOf(t);
+        const std::string key = matched ? matched : "";
+        if (key == "ComCat1") {
+            TSmeterCore::ValueOf(t, comPort);
+            f.comPort = comPort;
+        } else if (key == "ColorBackground") {
+            f.woodBox = TSmeterCore::IntValueOf(t) == 0;
+        } else if (key == "SmeterTop") {
+            f.top = TSmeterCore::IntValueOf(t);
+        } else if (key == "SmeterLeft") {
+            f.left = TSmeterCore::IntValueOf(t);
+        } else if (key == "TimerInterval") {
+            f.interval = TSmeterCore::IntValueOf(t);
+        } else if (key == "AvgOn") {
+            f.avgOn = TSmeterCore::IntValueOf(t) == 1;
+        } else if (key == "AvgType") {
+            f.avgType = TSmeterCore::IntValueOf(t);
+        } else if (key == "AutoSynch") {
+            f.autoSynch = TSmeterCore::IntValueOf(t);
+        }
+    }
+
+    if (f.interval < minInterval)
+        f.interval = minInterval;
+    if (f.interval > maxInterval)
+        f.interval = maxInterval;
+    f.avgType = std::clamp(f.avgType, 0, 5);
+    f.autoSynch = std::clamp(f.autoSynch, 0, 1);
+}
+
+// Each key's value as a save writes it, in the order of kKeys.
+std::vector<std::string> WrittenValues(const SettingFields& f) {
+    return {f.comPort,           IntToStr(f.woodBox ? 0 : 1), IntToStr(f.top),
+            IntToStr(f.left),    IntToStr(f.interval),        IntToStr(f.avgOn ? 1 : 0),
+            IntToStr(f.avgType), IntToStr(f.autoSynch)};
+}
+
 } // namespace
 
-bool TSmeterCore::LoadConfigLines() {
-    return LoadTextLines(kConfigFileName, FConfigLines) == TextFileLoad::Loaded;
+bool TSmeterCore::LoadConfigLines(std::string* whyNot) {
+    const TextFileLoad load = LoadTextLines(kConfigFileName, FConfigLines);
+    if (whyNot) {
+        switch (load) {
+        case TextFileLoad::Loaded:
+        case TextFileLoad::Missing:
+            whyNot->clear();
+            break;
+        case TextFileLoad::NotAFile:
+            *whyNot = "It is not a regular file.";
+            break;
+        case TextFileLoad::TooLarge:
+            *whyNot = "It is too large for a settings file.";
+            break;
+        case TextFileLoad::Unreadable:
+            *whyNot = "It cannot be read.";
+            break;
+        }
+    }
+    return load == TextFileLoad::Loaded;
 }
 
 void TSmeterCore::LoadConfig() {
     if (FConfigLines.size() < kMinConfigLines)
         return;
-
-    // A "ComCat1" line without a value repeats the last value found before it.
-    std::string comPort;
-    for (const std::string& line : FConfigLines) {
-        const std::string t = TrimControl(line);
-        const char* matched = SettingKeyOf(t);
-        const std::string key = matched ? matched : "";
-        if (key == "ComCat1") {
-            ValueOf(t, comPort);
-            FComPort = comPort;
-        } else if (key == "ColorBackground") {
-            FWoodBox = IntValueOf(t) == 0;
-        } else if (key == "SmeterTop") {
-            FSmeterTop = IntValueOf(t);
-        } else if (key == "SmeterLeft") {
-            FSmeterLeft = IntValueOf(t);
-        } else if (key == "TimerInterval") {
-            FCatInterval = IntValueOf(t);
-        } else if (key == "AvgOn") {
-            FAvgOn = IntValueOf(t) == 1;
-        } else if (key == "AvgType") {
-            FAvgType = IntValueOf(t);
-        } else if (key == "AutoSynch") {
-            FAutoSynch = IntValueOf(t);
-        }
-    }
-
-    if (FCatInterval < FMinInterval)
-        FCatInterval = FMinInterval;
-    if (FCatInterval > FMaxInterval)
-        FCatInterval = FMaxInterval;
-    if (FAvgType < 0)
-        FAvgType = 0;
-    if (FAvgType > 5)
-        FAvgType = 5;
-    if (FAutoSynch < 0)
-        FAutoSynch = 0;
-    if (FAutoSynch > 1)
-        FAutoSynch = 1;
+    SettingFields fields = FieldsOf(*this);
+    ParseSettings(FConfigLines, fields, FMinInterval, FMaxInterval);
+    SetFields(*this, fields);
+    FFileValues = WrittenValues(fields);
+    FPlacedLeft = FSmeterLeft;
+    FPlacedTop = FSmeterTop;
+    FPlaceOffset = 0;
 }
 
 bool TSmeterCore::SaveConfig() {
-    // The position is taken even when the list is too short to be written.
-    FSmeterTop = WindowTop();
-    FSmeterLeft = WindowLeft();
+    // The place is taken even when the list is too short to be written; a
+    // window the user has not moved keeps the saved place as it was read,
+    // without the receiver offset and however far off screen it was.
+    if (WindowLeft() != FPlacedLeft || WindowTop() != FPlacedTop) {
+        FSmeterLeft = ShiftedPlace(WindowLeft(), -int64_t(FPlaceOffset));
+        FSmeterTop = ShiftedPlace(WindowTop(), -int64_t(FPlaceOffset));
+    }
     if (FConfigLines.size() < kMinConfigLines)
         return false;
 
-    ReplaceValue("ComCat1", FComPort);
-    ReplaceValue("ColorBackground", FWoodBox ? 0 : 1);
-    ReplaceValue("SmeterTop", FSmeterTop);
-    ReplaceValue("SmeterLeft", FSmeterLeft);
-    ReplaceValue("TimerInterval", FCatInterval);
-    ReplaceValue("AvgOn", FAvgOn ? 1 : 0);
-    ReplaceValue("AvgType", FAvgType);
-    ReplaceValue("AutoSynch", FAutoSynch);
+    // The other copy may have saved since this one read the file: its lines
+    // and its settings are taken up again, under the lock that it saves with.
+    FolderLock lock(".");
+    std::vector<std::string> current;
+    if (LoadTextLines(kConfigFileName, current) == TextFileLoad::Loaded &&
+        current.size() >= kMinConfigLines)
+        FConfigLines = std::move(current);
+    std::vector<std::string> inFile;
+    if (!FFileValues.empty()) {
+        SettingFields fields;
+        ParseSettings(FConfigLines, fields, FMinInterval, FMaxInterval);
+        inFile = WrittenValues(fields);
+    }
+
+    // A setting is written when this copy changed it, or when the file still
+    // holds what this copy read (it then comes back in the form it is
+    // written in); one that only the other copy changed stays as it is.
+    const std::vector<std::string> mine = WrittenValues(FieldsOf(*this));
+    for (size_t k = 0; k < std::size(kKeys); ++k) {
+        if (!FFileValues.empty() && mine[k] == FFileValues[k] && inFile[k] != FFileValues[k])
+            continue;
+        ReplaceValue(kKeys[k], mine[k]);
+    }
 
     if (!SaveTextLinesWithBackup(kConfigFileName, kBackupFileName, FConfigLines)) {
         ShowErrorBox("File ConfigVorrim-Rozi.txt not saved.");
         return false;
     }
+    SettingFields saved;
+    ParseSettings(FConfigLines, saved, FMinInterval, FMaxInterval);
+    FFileValues = WrittenValues(saved);
+    FPlacedLeft = WindowLeft();
+    FPlacedTop = WindowTop();
     return true;
 }
 

@@ -2,6 +2,7 @@
 // the face with its receiver lamps.
 #include "meter/ReceiverSlot.h"
 #include "meter/SmeterCore.h"
+#include "meter/WindowPlace.h"
 
 #include <filesystem>
 
@@ -44,9 +45,10 @@ void TSmeterCore::FormCreate(const std::string& slotFolder) {
     FDisclaimerText = "This program is free to use, without any warranty. Use it at your own "
                       "risk; the authors accept no liability for any damage it may cause.";
 
-    if (!LoadConfigLines())
+    std::string whyNot;
+    if (!LoadConfigLines(&whyNot))
         ShowErrorBox("File ConfigVorrim-Rozi.txt not found.\n\rPut the file in the folder " +
-                     CurrentFolder());
+                     CurrentFolder() + (whyNot.empty() ? "" : "\n\r" + whyNot));
 
     FWoodBox = false;
     FCatInterval = 20;
@@ -78,7 +80,12 @@ void TSmeterCore::FormShow() {
     FillSetupPortList();
     ShowPollingControls(false);
     ShowAvgControls(FAvgOn);
-    MoveWindow(FSmeterLeft + 32 * (FRxNumber - 1), FSmeterTop + 32 * (FRxNumber - 1));
+    // Receiver 2 opens further right and down; the window itself keeps the
+    // place on a screen. Both are undone when the place is saved.
+    FPlaceOffset = 32 * (FRxNumber - 1);
+    PlaceWindow(ShiftedPlace(FSmeterLeft, FPlaceOffset), ShiftedPlace(FSmeterTop, FPlaceOffset));
+    FPlacedLeft = WindowLeft();
+    FPlacedTop = WindowTop();
     if (FAutoSynch == 1 && !FTerminated)
         SetAutoStartTimer(true);
 }
@@ -93,10 +100,21 @@ void TSmeterCore::FormClose() {
 
 void TSmeterCore::FormDestroy() {
     FConfigLines.clear();
+    ReleasePort();
     FPort.reset();
 }
 
+void TSmeterCore::ReleasePort() {
+    if (FPort && FPortHandle != INVALID_HANDLE_VALUE)
+        CloseCatPort();
+}
+
 void TSmeterCore::Close() {
+    // A second close request while the first one saves (a second click, the
+    // desktop's close) would save again and leave the new settings as backup.
+    if (FCloseStepsRun)
+        return;
+    FCloseStepsRun = true;
     FormClose();
     Terminate();
 }

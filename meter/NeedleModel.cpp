@@ -17,7 +17,10 @@ void TSmeterCore::SetLevel(int level) {
         FLastLevel = level;
     }
     FNeedleAngle = AngleForLevel(level);
-    RepaintMeter();
+    if (FReadingReplies)
+        FRepaintPending = true;
+    else
+        RepaintMeter();
 }
 
 void TSmeterCore::DeriveAvgStep() {

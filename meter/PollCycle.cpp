@@ -67,7 +67,8 @@ void TSmeterCore::TimerAutoStartTimer() {
 bool TSmeterCore::OpenCatPort(const std::string& name) {
     if (FPort->Open(name, FPortHandle))
         return true;
-    ShowErrorBox("Impossible to open serial port: " + name + "\n\r");
+    // The second line says why, in the port's words.
+    ShowErrorBox("Impossible to open serial port: " + name + "\n\r" + FPort->OpenFailure());
     return false;
 }
 
@@ -81,9 +82,8 @@ bool TSmeterCore::SetCatLineSettings() {
 }
 
 // The handle is forgotten with the close: the system may give its number to
-// another file.
+// another file. The close drops what is still queued for sending.
 void TSmeterCore::CloseCatPort() {
-    FPort->PurgeOutput(FPortHandle);
     FPort->Close(FPortHandle);
     FPortHandle = INVALID_HANDLE_VALUE;
 }

@@ -2,6 +2,7 @@
 
 #include "meter/SmeterCore.h"
 
+#include <cassert>
 #include <cstdio>
 
 CheckColour WaitingColour(int pass) {
@@ -26,7 +27,10 @@ TPortCheck::~TPortCheck() {
 }
 
 bool TPortCheck::Begin(const std::string& portName) {
-    if (FRunning || !FMeter.FPort)
+    // The check borrows polling's port handle and reply buffer, which are
+    // free only while polling is off (the Setup button is disabled then).
+    assert(!FMeter.FSynchOn && "the port check runs only while polling is off");
+    if (FRunning || !FMeter.FPort || FMeter.FSynchOn)
         return false;
     TPortaSeriale& port = *FMeter.FPort;
     FPass = 0;

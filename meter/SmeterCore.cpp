@@ -5,6 +5,8 @@
 TSmeterCore::TSmeterCore() = default;
 
 TSmeterCore::~TSmeterCore() {
+    // A window destroyed while it polls leaves no port open.
+    ReleasePort();
     if (FSlotLock >= 0)
         close(FSlotLock);
 }

@@ -75,7 +75,8 @@ public:
     void SendModeQuery(PortHandle handle);
     // Takes the bytes that are waiting when it is called (at most one read's
     // worth) into buffer, one at a time, through HandleReplyChar. Bytes that
-    // arrive meanwhile wait for the next call.
+    // arrive meanwhile wait for the next call. The needle is repainted once,
+    // after the last reply, however many replies came.
     void ReadReply(PortHandle handle, std::u16string& buffer);
     // buffer already ends with ch; at ";" recognises an S-meter reply, hands
     // its level to SetLevel and empties the buffer.
@@ -84,15 +85,18 @@ public:
     static int ParseLevel(const std::u16string& reply);
 
     // --- Needle model (NeedleModel.cpp) ---
-    // Smooths (while FAvgOn), sets FNeedleAngle, repaints the meter at once.
+    // Smooths (while FAvgOn), sets FNeedleAngle, repaints the meter at once
+    // (inside ReadReply: once that has taken every reply).
     void SetLevel(int level);
     // FAvgStep := 2 to the power FAvgType.
     void DeriveAvgStep();
 
     // --- Configuration file (ConfigFile.cpp) ---
     // Reads the configuration file into FConfigLines; false when it cannot be
-    // read (the lines are then empty).
-    bool LoadConfigLines();
+    // read (the lines are then empty). whyNot, when given, gets a sentence on
+    // a file that is there but cannot serve (a FIFO, a device, too large,
+    // unreadable), and stays empty for a missing one.
+    bool LoadConfigLines(std::string* whyNot = nullptr);
     void LoadConfig();
     bool SaveConfig();
     static bool LineStartsWith(const std::string& key, const std::string& line);
@@ -102,7 +106,7 @@ public:
     bool ReplaceValue(const std::string& key, int32_t value);
 
     // A modal error box with one OK button, above the always-on-top window.
-    virtual void ShowErrorBox(const std::string& text) { (void)text; }
+    virtual void ShowErrorBox(const std::string& text) = 0;
 
     // --- State; values at creation ---
     int32_t FDragX = -1;
@@ -141,30 +145,55 @@ public:
     double FNeedleAngle = kRestAngle;
 
 protected:
+    // The window's side of the steps. Every hook is pure, so that a window
+    // (or a test double) that leaves one out does not compile.
+    //
     // Repaints the meter area now; returns when the needle is drawn.
-    virtual void RepaintMeter() {}
+    virtual void RepaintMeter() = 0;
     // The window's current place in screen pixels, and a move of it.
-    virtual int WindowTop() const { return FSmeterTop; }
-    virtual int WindowLeft() const { return FSmeterLeft; }
-    virtual void MoveWindow(int left, int top) { (void)left, (void)top; }
+    virtual int WindowTop() const = 0;
+    virtual int WindowLeft() const = 0;
+    virtual void MoveWindow(int left, int top) = 0;
+    // The window's first place: as MoveWindow, but the window keeps itself
+    // wholly inside the screens' available areas.
+    virtual void PlaceWindow(int left, int top) = 0;
     // The face chosen by FWoodBox, with the lamps of FRxNumber painted in.
-    virtual void ShowFace() {}
+    virtual void ShowFace() = 0;
     // The Setup dialog's port list from FPort->Ports and FComPort.
-    virtual void FillSetupPortList() {}
+    virtual void FillSetupPortList() = 0;
     // Start button or stop button shown; Setup button enabled when idle.
-    virtual void ShowPollingControls(bool polling) { (void)polling; }
+    virtual void ShowPollingControls(bool polling) = 0;
     // The AVG button or the lit AVG button shown.
-    virtual void ShowAvgControls(bool avgOn) { (void)avgOn; }
+    virtual void ShowAvgControls(bool avgOn) = 0;
     // The poll timer (Timer_CAT): its interval, and on or off; switching it on
     // starts a new full interval.
-    virtual void SetPollInterval(int milliseconds) { (void)milliseconds; }
-    virtual void SetPollTimer(bool on) { (void)on; }
+    virtual void SetPollInterval(int milliseconds) = 0;
+    virtual void SetPollTimer(bool on) = 0;
     // The one-shot start timer (TimerAutoStart, 25 ms).
-    virtual void SetAutoStartTimer(bool on) { (void)on; }
+    virtual void SetAutoStartTimer(bool on) = 0;
     // Ends the event loop once the current event is handled.
-    virtual void QuitEventLoop() {}
+    virtual void QuitEventLoop() = 0;
 
 private:
+    // Closes a port that is still open; the object itself stays.
+    void ReleasePort();
+
     bool FTerminated = false;
+    bool FCloseStepsRun = false;
     int FSlotLock = -1; // the held receiver slot's lock file, -1: none
+
+    // Two copies share the settings file: a save writes only what this copy
+    // changed since it last read or wrote the file. These are the values,
+    // in key order and as written, that it read or wrote last; empty until
+    // the file was read.
+    std::vector<std::string> FFileValues;
+    // Where the program put the window, and the receiver offset it added to
+    // the saved place: a window still there has not been moved by the user.
+    int FPlacedLeft = 20;
+    int FPlacedTop = 20;
+    int32_t FPlaceOffset = 0;
+
+    // Replies read in one go move the needle once, with the last state.
+    bool FReadingReplies = false;
+    bool FRepaintPending = false;
 };

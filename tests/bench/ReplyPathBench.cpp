@@ -2,6 +2,7 @@
 // smoothing to the needle angle; first without a port, then through a pty.
 #include "meter/SmeterCore.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/QuietCore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,7 @@ namespace {
 const std::array<std::string, 8> kReplies = {"ZZSM0134;", "ZZSM0174;", "ZZSM0000;", "ZZSM0254;",
                                              "ZZSM0 12;", "ZZSM0999;", "ZZSM0-99;", "ZZSM0135;"};
 
-class CountingMeter : public TSmeterCore {
+class CountingMeter : public QuietCore {
 public:
     long repaints = 0;
 

@@ -57,13 +57,18 @@ write_config "$config" "$E2E_DIR/cat1"
 start_meter
 expect_receiver "$METER_PID" 1 20 20
 
-# The second copy closed last stores its own place, offset included, so the
-# next second copy opens another 32 pixels further.
+# The second copy, not moved, leaves the saved place as it was: the offset is
+# its own, so the next second copy opens at the same place and the windows do
+# not creep across the screen session by session. Its port, which it did not
+# change, is not written back over the one the file names now.
 meter_window "$second"
 click "$WIN" 309 178
 wait_exit "$(slow 5)" "$second"
 [ "$EXIT_STATUS" = 0 ] || fail "the second copy ended with status $EXIT_STATUS"
-grep -q $'^SmeterTop=52;\r$' "$config" || fail "the second copy did not store its place"
+grep -q $'^SmeterTop=20;\r$' "$config" && grep -q $'^SmeterLeft=20;\r$' "$config" ||
+    fail "the second copy stored its own place: $(grep Smeter "$config")"
+grep -q "^ComCat1=$E2E_DIR/cat1;" "$config" || fail "the second copy wrote its port back"
+write_config "$config" "$E2E_DIR/cat2"
 start_meter
-expect_receiver "$METER_PID" 2 84 84
+expect_receiver "$METER_PID" 2 52 52
 echo "PASS"

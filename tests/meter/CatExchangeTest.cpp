@@ -2,6 +2,7 @@
 // program's end of a pseudo-terminal, drained and recognised by the meter.
 #include "meter/SmeterCore.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/QuietCore.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ std::string Noise(size_t count) {
 
 // Smoothing is on with a step too wide ever to limit a level, so FLastLevel
 // shows each level handed to SetLevel; every repaint records it.
-class RecordingMeter : public TSmeterCore {
+class RecordingMeter : public QuietCore {
 public:
     RecordingMeter() {
         FAvgOn = true;
@@ -62,14 +63,34 @@ public:
     size_t Waiting() const { return bytesWaiting(meter.FPortHandle); }
 
     // Writes the bytes and, once all of them wait at the meter, drains once.
+    // ReadReply draws the needle once per drain; here each character goes
+    // through HandleReplyChar on its own, so every level shows as a repaint.
     void Drain(const std::string& bytes) {
+        Arrive(bytes, [this] { DrainByCharacter(); });
+    }
+    // The same with ReadReply itself.
+    void ReadTick(const std::string& bytes) {
+        Arrive(bytes, [this] { meter.ReadReply(meter.FPortHandle, meter.FReplyBuffer); });
+    }
+
+private:
+    template <typename Read> void Arrive(const std::string& bytes, Read read) {
         ASSERT_TRUE(pty.write(bytes));
         ASSERT_TRUE(waitForBytes(meter.FPortHandle, bytes.size(), 5000ms))
             << "only " << Waiting() << " of " << bytes.size() << " bytes arrived";
-        meter.ReadReply(meter.FPortHandle, meter.FReplyBuffer);
+        read();
         EXPECT_EQ(Waiting(), 0u) << "the drain left bytes waiting";
     }
+    void DrainByCharacter() {
+        std::u16string received;
+        meter.FPort->ReadText(meter.FPortHandle, received);
+        for (const char16_t ch : received) {
+            meter.FReplyBuffer.push_back(ch);
+            meter.HandleReplyChar(ch, meter.FReplyBuffer);
+        }
+    }
 
+public:
     PtyPair pty;
     RecordingMeter meter;
     bool open = false;
@@ -187,6 +208,38 @@ TEST(CatExchange, ByteStreamsFromTheConsoleProgram) {
         for (size_t i = 0; i < link.meter.angles.size() && i < c.levels.size(); ++i)
             EXPECT_EQ(link.meter.angles[i], AngleForLevel(c.levels[i]));
     }
+}
+
+// A console program that answers in a flood (or a line that delivers many
+// replies at once) must not cost a repaint per reply: every reply still goes
+// through the smoothing, in order, and the needle is drawn once per read with
+// the last state.
+TEST(CatExchange, RepliesOfOneReadThroughTheSmoothingInOrderWithOneRepaint) {
+    MeterOnPty link;
+    ASSERT_TRUE(link.open);
+    link.meter.FAvgStep = 1; // a rise of at most 4 dB and a fall of 1 dB per reply
+    std::string flood;
+    int expected = kNoLevel;
+    for (int i = 0; i < 200; ++i) {
+        const int n = i % 2 ? 999 : 0; // 359 dBm and -140 dBm by turns
+        flood += "ZZSM0" + std::string(n ? "999" : "000") + ";";
+        const int level = n / 2 - 140;
+        if (expected == kNoLevel)
+            expected = level;
+        else
+            expected =
+                level > expected ? std::min(level, expected + 4) : std::max(level, expected - 1);
+    }
+
+    link.ReadTick(flood);
+
+    EXPECT_EQ(link.meter.levels, std::vector<int>{expected});
+    EXPECT_EQ(link.meter.angles, std::vector<double>{AngleForLevel(expected)});
+    EXPECT_EQ(link.meter.FNeedleAngle, AngleForLevel(expected));
+
+    // A read that brings no reply draws nothing.
+    link.ReadTick("ZZSM0");
+    EXPECT_EQ(link.meter.levels.size(), 1u);
 }
 
 TEST(CatExchange, DrainEndsOnAGoneOrMissingPort) {

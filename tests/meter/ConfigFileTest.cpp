@@ -14,6 +14,7 @@
 #include "meter/SmeterCore.h"
 #include "meter/TextLines.h"
 #include "tests/meter/TempFolder.h"
+#include "tests/support/QuietCore.h"
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
@@ -25,7 +26,7 @@ const char* const kBackup = "ConfigVorrim-Rozi.bak";
 const char* const kNotSaved = "File ConfigVorrim-Rozi.txt not saved.";
 
 // The core as the window sees it: a movable window and a record of error boxes.
-class TestCore : public TSmeterCore {
+class TestCore : public QuietCore {
 public:
     std::vector<std::string> errorBoxes;
     int windowTop = 20;

@@ -62,6 +62,8 @@ protected:
         top = t;
         log.push_back("move " + std::to_string(l) + "," + std::to_string(t));
     }
+    // No screens here: the first place is taken as it is.
+    void PlaceWindow(int l, int t) override { MoveWindow(l, t); }
     void ShowFace() override { log.push_back("face"); }
     void FillSetupPortList() override { log.push_back("port list"); }
     void ShowPollingControls(bool polling) override {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -253,6 +256,92 @@ TEST(FormClose, ClosesThePortBeforeSavingThenEnds) {
         m.core.Timer_CATTimer();
         EXPECT_EQ(m.core.LogSince(mark), closing);
         m.core.FormDestroy();
+    }
+}
+
+// A second close request while the first one is still saving (a second
+// click, the desktop's close) must not save again: the backup would then hold
+// the new settings instead of the previous ones.
+TEST(Close, TheCloseStepsRunOnce) {
+    TempFolder folder;
+    ScratchFolder slots;
+    const std::string before = FileText(ConfigLines({}));
+    WriteBytes(kConfig, before);
+    ProbeCore core;
+    core.FormCreate(slots.Path());
+    core.FormShow();
+    core.left = 100;
+    core.top = 60;
+
+    core.Close();
+    core.Close();
+
+    EXPECT_EQ(core.Count("quit"), 1);
+    EXPECT_EQ(ReadBytes(kBackup), before);
+    Settings moved;
+    moved.top = 60;
+    moved.left = 100;
+    EXPECT_EQ(ReadBytes(kConfig), FileText(ConfigLines(moved)));
+}
+
+// A window destroyed while it polls, without its close steps, frees the port:
+// the console side sees the hang-up.
+TEST(FormDestroy, APortStillOpenIsClosed) {
+    for (const bool destroySteps : {true, false}) {
+        SCOPED_TRACE(destroySteps ? "destroy steps, then the object" : "the object alone");
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        auto core = std::make_unique<ProbeCore>();
+        core->FPort = std::make_unique<TPortaSeriale>();
+        core->FComPort = pty.slavePath();
+        core->AntButtonSynchClick();
+        ASSERT_TRUE(core->FSynchOn);
+        ASSERT_EQ(pty.read(6, 5s), "ZZSM0;");
+        pty.closeSlave(); // the meter's descriptor is now the last one on the slave
+        pollfd p{pty.master(), POLLIN, 0};
+        ASSERT_FALSE(poll(&p, 1, 0) == 1 && (p.revents & POLLHUP));
+
+        if (destroySteps)
+            core->FormDestroy();
+        core.reset();
+
+        EXPECT_TRUE(poll(&p, 1, 0) == 1 && (p.revents & POLLHUP));
+    }
+}
+
+// Receiver 2 opens 32 pixels further right and down; at the end of the number
+// range that sum must neither overflow nor creep into the saved place.
+TEST(FormShow, ReceiverTwoAtTheEndOfTheRange) {
+    const int32_t max = std::numeric_limits<int32_t>::max();
+    const int32_t min = std::numeric_limits<int32_t>::min();
+    struct {
+        int32_t left, top;
+        std::string placed;
+    } const rows[] = {
+        {max, max, "move " + std::to_string(max) + "," + std::to_string(max)},
+        {max - 5, min, "move " + std::to_string(max) + "," + std::to_string(min + 32)},
+    };
+    for (const auto& row : rows) {
+        TempFolder folder;
+        ScratchFolder slots;
+        Settings s;
+        s.left = row.left;
+        s.top = row.top;
+        s.autoSynch = 0;
+        const std::string before = FileText(ConfigLines(s));
+        WriteBytes(kConfig, before);
+        ProbeCore first;
+        first.FormCreate(slots.Path());
+        ProbeCore second;
+        second.FormCreate(slots.Path());
+        ASSERT_EQ(second.FRxNumber, 2);
+
+        second.FormShow();
+        EXPECT_EQ(second.log.back(), row.placed);
+
+        // Not moved by the user: the saved place stays what the file holds.
+        second.Close();
+        EXPECT_EQ(ReadBytes(kConfig), before);
     }
 }
 

@@ -1,6 +1,7 @@
 // The needle model: smoothing, the angle for a level, its clamp and the
 // repaint that follows every new angle.
 #include "meter/SmeterCore.h"
+#include "tests/support/QuietCore.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 namespace {
 
 // Records the needle angle that each repaint of the meter area would draw.
-class RecordingMeter : public TSmeterCore {
+class RecordingMeter : public QuietCore {
 public:
     std::vector<double> anglesAtRepaint;
 

@@ -110,8 +110,13 @@ TEST(PollStart, PortThatCannotBeOpenedGivesOneBoxAndChangesNothing) {
     PortHandle held = INVALID_HANDLE_VALUE;
     ASSERT_TRUE(holder.Open(taken.slavePath(), held));
 
-    for (const std::string& name :
-         {folder.Path() + "/no-such-port", folder.Path() + "/plain-file", taken.slavePath()}) {
+    // The second line says why, so the user knows what to do about it.
+    const std::pair<std::string, std::string> rows[] = {
+        {folder.Path() + "/no-such-port", "No such file or directory."},
+        {folder.Path() + "/plain-file", "The device is not a serial port."},
+        {taken.slavePath(), "The port is in use by another program."},
+    };
+    for (const auto& [name, why] : rows) {
         SCOPED_TRACE(name);
         ProbeCore core;
         core.FPort = std::make_unique<TPortaSeriale>();
@@ -124,7 +129,7 @@ TEST(PollStart, PortThatCannotBeOpenedGivesOneBoxAndChangesNothing) {
 
         core.AntButtonSynchClick();
 
-        EXPECT_EQ(core.errorBoxes, Log{"Impossible to open serial port: " + name + "\n\r"});
+        EXPECT_EQ(core.errorBoxes, Log{"Impossible to open serial port: " + name + "\n\r" + why});
         EXPECT_EQ(core.log, Log{"error box"});
         EXPECT_FALSE(core.FSynchOn);
         EXPECT_EQ(core.FPortHandle, INVALID_HANDLE_VALUE);
@@ -188,13 +193,18 @@ TEST(PollTick, TwoRequestsGoOutBeforeTheFirstReadAndBothAnswersCount) {
         std::string answers;
         std::vector<int> levels;
     } const rows[] = {
-        {1, "ZZSM0;", "ZZSM0134;ZZSM0174;", {-73, -53}},
-        {2, "ZZSM1;", "ZZSM0254;ZZSM1134;ZZSM1000;", {-73, -140}},
+        // Smoothing at its fastest step: -73 then -53 climbs by 4 to -69,
+        // -73 then -140 falls by 1 to -74; only the later one would give -53
+        // or -140.
+        {1, "ZZSM0;", "ZZSM0134;ZZSM0174;", {-69}},
+        {2, "ZZSM1;", "ZZSM0254;ZZSM1134;ZZSM1000;", {-74}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE("receiver " + std::to_string(row.rx));
         MeterOnPty m;
         m.core.FRxNumber = row.rx;
+        m.core.FAvgOn = true;
+        m.core.FAvgType = 0;
         m.core.AntButtonSynchClick();
         const size_t mark = m.core.log.size();
 
@@ -202,9 +212,10 @@ TEST(PollTick, TwoRequestsGoOutBeforeTheFirstReadAndBothAnswersCount) {
         EXPECT_EQ(m.Wire(12), row.request + row.request);
         EXPECT_TRUE(m.core.repaints.empty());
         ASSERT_TRUE(m.Answer(row.answers));
-        m.core.Timer_CATTimer(); // reads both answers
+        m.core.Timer_CATTimer(); // reads both answers, then draws the needle once
 
         EXPECT_EQ(m.core.repaints, Angles(row.levels));
+        EXPECT_EQ(m.core.smoothed, row.levels);
         Log expected{"timer off", "timer on", "timer off"};
         expected.insert(expected.end(), row.levels.size(), "repaint");
         expected.push_back("timer on");

@@ -1,6 +1,7 @@
 // One read tick takes what was waiting when it began and leaves the rest for
 // the next tick, so a peer that never stops writing cannot hold the window;
-// over many ticks every reply is still handled, in order.
+// over many ticks every reply is still handled, in order, and the needle is
+// drawn once per tick.
 #include "tests/meter/CoreProbe.h"
 
 #include <gtest/gtest.h>
@@ -34,24 +35,56 @@ std::string Noise(size_t count) {
     return bytes;
 }
 
-// The meter's port open on the pty. Smoothing is on with a step too wide ever
-// to limit a level, so the smoothed level of each repaint is the level read.
+// The smoothing at its fastest step (a rise of at most 4 dB, a fall of 1 dB
+// per reading) as the witness of every reading: the smoothed level after a
+// run of replies depends on each of them and on their order, and a repaint
+// shows it once per read tick.
+std::vector<int> SmoothedAfterEach(const std::vector<int>& levels) {
+    std::vector<int> smoothed;
+    int last = kNoLevel;
+    for (const int level : levels) {
+        if (last == kNoLevel)
+            last = level;
+        else
+            last = level > last ? std::min(level, last + 4) : std::max(level, last - 1);
+        smoothed.push_back(last);
+    }
+    return smoothed;
+}
+
+// True when every repaint showed the state after some whole run of the
+// replies, in order, and the last one the state after all of them.
+bool ShowsEveryReadingInOrder(const std::vector<int>& repainted, const std::vector<int>& model) {
+    size_t at = 0;
+    for (const int value : repainted) {
+        while (at < model.size() && model[at] != value)
+            ++at;
+        if (at == model.size())
+            return false;
+    }
+    return !repainted.empty() && repainted.back() == model.back();
+}
+
+// The meter's port open on the pty, smoothing on at its fastest step; each
+// repaint records the smoothed level.
 class ReaderOnPty : public MeterOnPty {
 public:
     ReaderOnPty() {
         core.FAvgOn = true;
-        core.FAvgStep = 100000;
+        core.FAvgStep = 1;
         ok = pty.ok() && core.FPort->Open(pty.slavePath(), core.FPortHandle);
     }
     void ReadTick() { core.ReadReply(core.FPortHandle, core.FReplyBuffer); }
-    // Read ticks, each as soon as bytes wait, until count levels have come.
-    bool ReadUntilLevels(size_t count) {
+    // Read ticks, each as soon as bytes wait, until a repaint shows last.
+    bool ReadUntilShown(int last) {
         const auto end = std::chrono::steady_clock::now() + 20s;
-        while (core.smoothed.size() < count && std::chrono::steady_clock::now() < end) {
+        while ((core.smoothed.empty() || core.smoothed.back() != last ||
+                bytesWaiting(core.FPortHandle) > 0) &&
+               std::chrono::steady_clock::now() < end) {
             if (waitForBytes(core.FPortHandle, 1, 50ms))
                 ReadTick();
         }
-        return core.smoothed.size() >= count;
+        return !core.smoothed.empty() && core.smoothed.back() == last;
     }
     bool ok = false;
 };
@@ -106,11 +139,13 @@ TEST(ReadReplyBound, PeerWritingWithoutPauseDoesNotHoldOneReadTick) {
         ASSERT_TRUE(waitForBytes(m.core.FPortHandle, 1, 5s));
         m.ReadTick();
         EXPECT_FALSE(peer.Finished()) << "one read tick lasted until the peer stopped writing";
-        EXPECT_LE(m.core.smoothed.size() * 9 + m.core.FReplyBuffer.size(), 4096u);
+        EXPECT_LE(m.core.smoothed.size(), 1u) << "more than one repaint in a read tick";
 
-        EXPECT_TRUE(m.ReadUntilLevels(levels.size()));
-        EXPECT_TRUE(m.core.smoothed == levels)
-            << m.core.smoothed.size() << " of " << levels.size() << " levels, or out of order";
+        const std::vector<int> model = SmoothedAfterEach(levels);
+        EXPECT_TRUE(m.ReadUntilShown(model.back()));
+        EXPECT_TRUE(peer.Finished());
+        EXPECT_TRUE(ShowsEveryReadingInOrder(m.core.smoothed, model))
+            << "a reply was lost or taken out of order";
     }
     {
         SCOPED_TRACE("1 MiB of noise, then a reply");
@@ -122,7 +157,7 @@ TEST(ReadReplyBound, PeerWritingWithoutPauseDoesNotHoldOneReadTick) {
         EXPECT_FALSE(peer.Finished()) << "one read tick lasted until the peer stopped writing";
         EXPECT_LE(m.core.FReplyBuffer.size(), kReplyBufferLimit);
 
-        EXPECT_TRUE(m.ReadUntilLevels(1));
+        EXPECT_TRUE(m.ReadUntilShown(-73));
         EXPECT_EQ(m.core.smoothed, std::vector<int>{-73});
         EXPECT_TRUE(m.core.FReplyBuffer.empty());
     }
@@ -140,12 +175,21 @@ TEST(ReadReplyBound, RepliesAtLinePaceAllArriveInOrder) {
     }
     ReaderOnPty m;
     ASSERT_TRUE(m.ok);
+    std::vector<int> afterTicks; // the smoothed level after each tick's whole replies
+    const std::vector<int> model = SmoothedAfterEach(levels);
+    size_t complete = 0;
     for (size_t at = 0; at < stream.size(); at += 77) {
         ASSERT_TRUE(m.Answer(stream.substr(at, 77)));
+        const size_t repaints = m.core.smoothed.size();
         m.ReadTick();
         ASSERT_EQ(bytesWaiting(m.core.FPortHandle), 0u);
+        ASSERT_LE(m.core.smoothed.size(), repaints + 1) << "more than one repaint in a read tick";
+        const size_t nowComplete = std::min(stream.size(), at + 77) / 9;
+        if (nowComplete > complete)
+            afterTicks.push_back(model[nowComplete - 1]);
+        complete = nowComplete;
     }
-    EXPECT_EQ(m.core.smoothed, levels);
+    EXPECT_EQ(m.core.smoothed, afterTicks);
     EXPECT_TRUE(m.core.FReplyBuffer.empty());
 }
 

@@ -5,6 +5,7 @@
 #include "meter/SmeterCore.h"
 #include "tests/setup/SimulatorProcess.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/QuietCore.h"
 
 #include <QTest>
 
@@ -23,7 +24,7 @@ struct Shown {
 };
 
 // The meter's state with its port object; error boxes are recorded.
-class CheckStage : public TSmeterCore, public CheckStatusBox {
+class CheckStage : public QuietCore, public CheckStatusBox {
 public:
     CheckStage() { FPort = std::make_unique<TPortaSeriale>(); }
 
@@ -198,8 +199,8 @@ void PortCheckTest::portHeldByAnotherProcess() {
     stage.FReplyBuffer = u"ZZSM";
     QVERIFY(!stage.check.Begin(console.slavePath()));
     QCOMPARE(stage.errorBoxes.size(), size_t(1));
-    QCOMPARE(stage.errorBoxes[0],
-             "Impossible to open serial port: " + console.slavePath() + "\n\r");
+    QCOMPARE(stage.errorBoxes[0], "Impossible to open serial port: " + console.slavePath() +
+                                      "\n\rThe port is in use by another program.");
     QVERIFY(stage.shown.empty()); // the status box keeps what it had
     QCOMPARE(stage.FPortHandle, INVALID_HANDLE_VALUE);
     QVERIFY(!stage.check.Running());

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -138,8 +139,8 @@ void SetupCheckTest::portHeldElsewhere() {
     QTRY_VERIFY_WITH_TIMEOUT(PortHeld(sim.Path()), 10000);
 
     QTest::mouseClick(setup.ButtonTestPerseus, Qt::LeftButton);
-    QCOMPARE(stage.errors,
-             QStringList{QStringLiteral("Impossible to open serial port: ") + sim.path + "\n\r"});
+    QCOMPARE(stage.errors, QStringList{QStringLiteral("Impossible to open serial port: ") +
+                                       sim.path + "\n\rThe port is in use by another program."});
     QVERIFY(!setup.CheckRunning());
     QCOMPARE(setup.StaticTextTestPersus->text(), verdict);
     QCOMPARE(StatusColour(setup), QColor(0, 255, 0));
@@ -148,7 +149,9 @@ void SetupCheckTest::portHeldElsewhere() {
     QVERIFY(holder.waitForFinished(10000));
 }
 
-// The program ends while a check runs: the port is not left open.
+// The program ends while a check runs: the meter window takes its dialog
+// with it, the check ends before the meter's port object goes, and the port
+// is not left open.
 void SetupCheckTest::dialogGoneDuringCheck() {
     Simulator sim({QStringLiteral("--silent")});
     MeterStage stage;
@@ -156,9 +159,11 @@ void SetupCheckTest::dialogGoneDuringCheck() {
     QTest::mouseClick(stage.setup->ButtonTestPerseus, Qt::LeftButton);
     QVERIFY(stage.setup->CheckRunning());
     QVERIFY(PortHeld(sim.Path()));
+    QPointer<TFormSetup> dialog(stage.setup);
 
-    stage.setup.reset();
-    VerifyPortLeftClosed(stage, sim.path);
+    stage.meter.reset();
+    QVERIFY(dialog.isNull());
+    QVERIFY(!PortHeld(sim.path.toStdString()));
 }
 
 METER_TEST_MAIN(SetupCheckTest)

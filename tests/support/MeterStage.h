@@ -96,13 +96,10 @@ public:
         }
         SetErrorBoxSink([this](const QString& text) { errors << text; });
         meter = std::make_unique<TFormSmeter>(SlotFolder().toStdString());
-        setup = std::make_unique<TFormSetup>(*meter, meter.get());
-        meter->SetSetupDialog(setup.get());
+        setup = meter->FormSetup;
     }
 
     ~MeterStage() {
-        // The dialog goes first, as in the program.
-        setup.reset();
         meter.reset();
         SetErrorBoxSink({});
         QDir::setCurrent(oldCwd_);
@@ -147,8 +144,8 @@ public:
     }
 
     std::unique_ptr<TFormSmeter> meter;
-    // A child dialog of the meter window, as in the program.
-    std::unique_ptr<TFormSetup> setup;
+    // The meter window's own Setup dialog.
+    TFormSetup* setup = nullptr;
     QStringList errors;
 
 private:

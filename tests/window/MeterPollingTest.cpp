@@ -56,7 +56,8 @@ void MeterPollingTest::failedStartShowsOneBox() {
         stage.Click(m.AntButtonSynch);
     QTRY_COMPARE(stage.errors.size(), 1);
     QCOMPARE(stage.errors.first(),
-             QStringLiteral("Impossible to open serial port: %1\n\r").arg(kMissingPort));
+             QStringLiteral("Impossible to open serial port: %1\n\rNo such file or directory.")
+                 .arg(kMissingPort));
     VerifyIdle(m);
     QCOMPARE(m.FNeedleAngle, kRestAngle);
     QTRY_COMPARE(stage.Screen(), before);

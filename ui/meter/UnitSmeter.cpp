@@ -1,5 +1,6 @@
 #include "ui/meter/UnitSmeter.h"
 
+#include "meter/WindowPlace.h"
 #include "resources/ArtResources.h"
 #include "resources/MeterLayout.h"
 #include "ui/controls/UnitAntButton.h"
@@ -13,6 +14,7 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -42,9 +44,14 @@ TFormSmeter::TFormSmeter(const std::string& slotFolder)
     CreateComponents();
     FDrawnNeedle = NeedleShapeAt(FNeedleAngle);
     FormCreate(slotFolder);
+    // The dialog reads the about texts that the create steps set.
+    FormSetup = new TFormSetup(*this, this);
 }
 
 TFormSmeter::~TFormSmeter() {
+    // The dialog first: a port check it runs ends while the port is there.
+    delete FormSetup;
+    FormSetup = nullptr;
     Timer_CAT->stop();
     TimerAutoStart->stop();
     FormDestroy();
@@ -179,6 +186,16 @@ void TFormSmeter::PaintBoxSmeterPaint(QPainter& painter, const QRegion& region) 
 }
 
 // --- Hooks of the meter's steps ---
+
+void TFormSmeter::PlaceWindow(int left, int top) {
+    std::vector<ScreenRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        areas.push_back({area.x(), area.y(), area.width(), area.height()});
+    }
+    const ScreenPoint place = KeepInsideScreens({left, top}, width(), height(), areas);
+    move(place.left, place.top);
+}
 
 void TFormSmeter::FillSetupPortList() {
     if (FormSetup)

@@ -1,7 +1,16 @@
 // TFormSmeter: the meter window. It holds the program's whole state (through
 // TSmeterCore, whose steps it runs) and supplies what those steps need of a
 // window: the pictures, the buttons, the timers, the needle's painting, the
-// error boxes and the window's place.
+// error boxes and the window's place. It makes and owns the Setup dialog.
+//
+// Both bases have members of similar names, and they are not the same:
+// Close() runs the meter's close steps (stop, save, end of the program),
+// while QWidget::close() only asks the window to close (closeEvent then runs
+// Close()); FormShow() is the meter's show steps, run once by Run(), while
+// show() maps the window; MoveWindow() and PlaceWindow() are the meter's
+// moves, built on move(); RepaintMeter() repaints the needle's area, not the
+// whole window as repaint() does. Calls from the meter's steps mean the
+// meter's members; Qt's are called as QWidget members here.
 #pragma once
 
 #include "meter/SmeterCore.h"
@@ -23,9 +32,6 @@ public:
     // live in slotFolder.
     explicit TFormSmeter(const std::string& slotFolder);
     ~TFormSmeter() override;
-
-    // The Setup dialog, made right after this window.
-    void SetSetupDialog(TFormSetup* setup) { FormSetup = setup; }
 
     // Runs the show steps; then shows the window unless the end of the program
     // has been requested. True when the event loop should run.
@@ -50,6 +56,8 @@ public:
     TNeedlePaintBox* PaintBoxSmeter = nullptr;
     QTimer* Timer_CAT = nullptr;
     QTimer* TimerAutoStart = nullptr;
+    // Made right after the create steps, and destroyed before anything of
+    // the meter goes: its port check works on the meter's port.
     TFormSetup* FormSetup = nullptr;
 
     // Meter window handlers of its own buttons.
@@ -63,6 +71,7 @@ protected:
     int WindowTop() const override { return y(); }
     int WindowLeft() const override { return x(); }
     void MoveWindow(int left, int top) override { move(left, top); }
+    void PlaceWindow(int left, int top) override;
     void ShowFace() override;
     void FillSetupPortList() override;
     void ShowPollingControls(bool polling) override;

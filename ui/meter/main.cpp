@@ -2,7 +2,6 @@
 // console program's CAT interface.
 #include "meter/ReceiverSlot.h"
 #include "ui/meter/UnitSmeter.h"
-#include "ui/setup/UnitSetup.h"
 
 #include <QApplication>
 
@@ -11,9 +10,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vorrim-Rozi"));
     QApplication::setDesktopFileName(QStringLiteral("vorrim-rozi"));
 
+    // The meter window makes its Setup dialog itself.
     TFormSmeter meter(ReceiverSlotFolder());
-    TFormSetup setup(meter, &meter);
-    meter.SetSetupDialog(&setup);
 
     // An end requested before the loop (a third copy, a missing settings
     // file) ends the program here, before any timer can tick.
