@@ -35,7 +35,7 @@ void TSmeterCore::FormCreate(const std::string& slotFolder) {
     FDragX = -1;
     FDragY = -1;
 
-    FVersionText = "Version: 1.00.06";
+    FVersionText = "Version: " VR_VERSION_TEXT; // from the project version in CMake
     FAcronymText = "Vorrim-Rozi";
     FNameText = "Analog S-meter for software-defined radio receivers";
     FFirstVersionText = "First Version: 09/04/2010";
