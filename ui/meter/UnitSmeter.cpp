@@ -77,14 +77,16 @@ void TFormSmeter::CreateComponents() {
     ImageSfondoAmbra->hide();
     ImageSfondoBianco = new TFaceImage(this, QString::fromLatin1(art::kFaceBlack), 0, 0);
 
-    AntButtonClose = MakeButton(297, art::kCloseUp, art::kCloseDown);
-    AntButtonBackGround = MakeButton(266, art::kMinimiseUp, art::kMinimiseDown);
-    AntButtonSetup = MakeButton(30, art::kSetupUp, art::kSetupDown, art::kSetupDisabled);
-    AntButtonSynch = MakeButton(61, art::kSynchUp, art::kSynchDown);
-    AntButtonSynchOn = MakeButton(61, art::kSynchOnUp, art::kSynchOnDown);
+    AntButtonClose = MakeButton(layout::kButtonCloseLeft, art::kCloseUp, art::kCloseDown);
+    AntButtonBackGround =
+        MakeButton(layout::kButtonMinimiseLeft, art::kMinimiseUp, art::kMinimiseDown);
+    AntButtonSetup =
+        MakeButton(layout::kButtonSetupLeft, art::kSetupUp, art::kSetupDown, art::kSetupDisabled);
+    AntButtonSynch = MakeButton(layout::kButtonSynchLeft, art::kSynchUp, art::kSynchDown);
+    AntButtonSynchOn = MakeButton(layout::kButtonSynchLeft, art::kSynchOnUp, art::kSynchOnDown);
     AntButtonSynchOn->hide();
-    AntButtonAVG = MakeButton(92, art::kAvgUp, art::kAvgDown);
-    AntButtonAVGOn = MakeButton(92, art::kAvgOnUp, art::kAvgOnDown);
+    AntButtonAVG = MakeButton(layout::kButtonAvgLeft, art::kAvgUp, art::kAvgDown);
+    AntButtonAVGOn = MakeButton(layout::kButtonAvgLeft, art::kAvgOnUp, art::kAvgOnDown);
 
     ImageRTX1_Off =
         new TFaceImage(this, QString::fromLatin1(art::kLampRx1Off), kLamp1.x(), kLamp1.y());
