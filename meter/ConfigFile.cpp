@@ -188,9 +188,9 @@ bool TSmeterCore::SaveConfig() {
         ShowErrorBox("File ConfigVorrim-Rozi.txt not saved.");
         return false;
     }
-    SettingFields saved;
-    ParseSettings(FConfigLines, saved, FMinInterval, FMaxInterval);
-    FFileValues = WrittenValues(saved);
+    // What this copy holds now counts as read: a setting that it left to the
+    // other copy above is still not its own change at the next save.
+    FFileValues = mine;
     FPlacedLeft = WindowLeft();
     FPlacedTop = WindowTop();
     return true;

@@ -64,6 +64,18 @@ TEST_F(TwoCopies, AChoiceSavedByOneIsNotUndoneByTheOthersClose) {
     }
 }
 
+// The other copy's choice survives this copy's later saves of other settings,
+// and its close.
+TEST_F(TwoCopies, AChoiceLeftToTheOtherCopyStaysThroughLaterSaves) {
+    WriteBytes(kConfig, Example("COM11", 20, 20, 20));
+    Start();
+    SetupOk(*rx2, "COM2", 20);
+    SetupOk(*rx1, "COM11", 60); // only the interval changes here
+    SetupOk(*rx1, "COM11", 60);
+    CloseBoth();
+    EXPECT_EQ(ReadBytes(kConfig), Example("COM2", 20, 20, 60));
+}
+
 TEST_F(TwoCopies, TheLaterChoiceOfOneSettingWins) {
     WriteBytes(kConfig, Example("COM11", 20, 20, 20));
     Start();
