@@ -72,6 +72,13 @@
 #                                 and sets EXIT_STATUS; fails on a time-out
 #   cpu_ticks PID                 user + system clock ticks used by PID so far
 #   file_state FILE               prints size, mtime (ns) and checksum of FILE
+#   setting FILE KEY              prints the value of KEY in the settings
+#                                 FILE (the text between "KEY=" and ";")
+#   on_screen WINDOW              status 0 when the whole window lies on the
+#                                 screen (without a window manager only)
+#   sanitizer_quiet               status 0 when no program log holds a report
+#                                 of AddressSanitizer, LeakSanitizer or UBSan;
+#                                 prints the reports otherwise
 
 # shellcheck disable=SC2034 # WIN, DLG, EXIT_STATUS, E2E_RESOURCES, ... are read by the tests
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -347,4 +354,21 @@ cpu_ticks() {
 
 file_state() {
     stat -c '%s %.9Y' "$1" && cksum <"$1"
+}
+
+setting() {
+    sed -n "s/^$2=\([^;]*\);.*/\1/p" "$1" | head -n 1
+}
+
+on_screen() {
+    local X Y WIDTH HEIGHT WINDOW SCREEN screenWidth screenHeight
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    read -r screenWidth screenHeight < <(xdotool getdisplaygeometry)
+    [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] &&
+        [ $((X + WIDTH)) -le "$screenWidth" ] && [ $((Y + HEIGHT)) -le "$screenHeight" ]
+}
+
+sanitizer_quiet() {
+    ! grep -h -E 'runtime error:|ERROR: (Address|Leak)Sanitizer|SUMMARY: (Address|Undefined)' \
+        "$E2E_LOG"/meter*.log 2>/dev/null
 }
