@@ -4,15 +4,31 @@
 # as $1). Reports CPU use, resident memory, the time from launch to the window
 # being mapped, and the requests per second against the ideal of one reading
 # per two timer ticks.
+#
+# VR_FLOOD=N has the simulator send N replies swinging between the lowest and
+# the highest level before each S-meter reply (its --flood N). VR_PROGRAM and
+# VR_SIM pick other binaries (see tests/e2e/lib.sh); what is given is not built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
-cmake -S . -B build >/dev/null
-cmake --build build -j"$(nproc)" --target vorrim-rozi vorrim-rozi-sim >/dev/null
+flood=${VR_FLOOD:-0}
+targets=()
+[ -n "${VR_PROGRAM:-}" ] || targets+=(vorrim-rozi)
+[ -n "${VR_SIM:-}" ] || targets+=(vorrim-rozi-sim)
+if [ ${#targets[@]} -gt 0 ]; then
+    cmake -S . -B build >/dev/null
+    cmake --build build -j"$(nproc)" --target "${targets[@]}" >/dev/null
+fi
 
 source tests/e2e/lib.sh
 e2e_begin
-start_sim cat
+if [ "$flood" -gt 0 ]; then
+    start_sim cat --flood "$flood"
+    signal="moving signal, $flood flood replies before each reading"
+else
+    start_sim cat
+    signal="moving signal"
+fi
 write_config "$E2E_RUN/ConfigVorrim-Rozi.txt" "$E2E_DIR/cat" TimerInterval=20 AutoSynch=1
 
 # Launch to mapped: look for the visible window as fast as xdotool answers.
@@ -41,10 +57,10 @@ own=$(awk '/^Private_Dirty/ { print $2 }' "/proc/$METER_PID/smaps_rollup")
 
 awk -v ticks=$((ticks1 - ticks0)) -v hz="$hz" -v us=$((t1 - t0)) \
     -v n=$((requests1 - requests0)) -v rss="$rss" -v hwm="$hwm" -v own="$own" -v map="$map_ms" \
-    -v s="$seconds" 'BEGIN {
+    -v s="$seconds" -v signal="$signal" 'BEGIN {
     elapsed = us / 1e6
     rate = n / elapsed
-    printf "vorrim-rozi polling every 20 ms for %d s under Xvfb, moving signal\n\n", s
+    printf "vorrim-rozi polling every 20 ms for %d s under Xvfb, %s\n\n", s, signal
     printf "%-34s %-22s %s\n", "figure", "measured", "target"
     printf "%-34s %-22s %s\n", "CPU, % of one core", sprintf("%.2f %%", 100 * ticks / hz / elapsed), "<= 0.5 %"
     printf "%-34s %-22s %s\n", "resident memory (now / peak)", sprintf("%.1f / %.1f MB", rss / 1024, hwm / 1024), "<= 30 MB"

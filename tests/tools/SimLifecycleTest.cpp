@@ -46,8 +46,8 @@ TEST(SimOptions, HelpEndsWellAndNamesEveryOption) {
         const SimRun run = runSim({flag});
         EXPECT_EQ(run.exitCode, 0) << flag;
         for (const char* word : {"--device", "--link", "--level", "--level2", "--seed", "--delay",
-                                 "--split", "--noise", "--silent", "--log", "--help", "ZZSM0;",
-                                 "ZZSM1;", "ZZMD;", "SIGINT", "SIGTERM"})
+                                 "--flood", "--split", "--noise", "--silent", "--log", "--help",
+                                 "ZZSM0;", "ZZSM1;", "ZZMD;", "SIGINT", "SIGTERM"})
             EXPECT_NE(run.out.find(word), std::string::npos)
                 << flag << " does not mention " << word;
     }

@@ -66,6 +66,43 @@ INSTANTIATE_TEST_SUITE_P(
         return dBm[0] == '-' ? "minus" + dBm.substr(1) : "plus" + dBm;
     });
 
+struct FloodCase {
+    const char* flood;
+    const char* command;
+    size_t replies;
+    const char* shape; // see hasShape()
+};
+
+void PrintTo(const FloodCase& c, std::ostream* os) {
+    *os << "--flood " << c.flood << " " << c.command;
+}
+
+class SimFlood : public SimReplies, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(SimFlood, GoesBeforeEachSmeterReplyOnly) {
+    start({"--level", "-73", "--level2", "-100", "--flood", GetParam().flood});
+    const std::string replies = ask(GetParam().command, GetParam().replies);
+    EXPECT_TRUE(hasShape(replies, GetParam().shape)) << replies;
+    EXPECT_EQ(meter_->drain(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floods, SimFlood,
+    ::testing::Values(FloodCase{"0", "ZZSM0;", 1, "ZZSM0134;"},
+                      FloodCase{"1", "ZZSM0;", 2, "ZZSM0000;ZZSM0134;"},
+                      FloodCase{"4", "ZZSM0;", 5, "ZZSM0000;ZZSM0999;ZZSM0000;ZZSM0999;ZZSM0134;"},
+                      FloodCase{"3", "ZZSM1;", 4, "ZZSM1000;ZZSM1999;ZZSM1000;ZZSM1080;"},
+                      FloodCase{"3", "ZZMD;", 1, "ZZMD##;"},
+                      FloodCase{"2", "ZZMD;ZZSM1;ZZSM0;", 7,
+                                "ZZMD##;ZZSM1000;ZZSM1999;ZZSM1080;ZZSM0000;ZZSM0999;ZZSM0134;"}),
+    [](const auto& info) {
+        std::string name = std::string("flood") + info.param.flood + "_";
+        for (const char* c = info.param.command; *c != '\0'; ++c)
+            if (*c != ';')
+                name += *c;
+        return name;
+    });
+
 TEST_F(SimReplies, EachReceiverHasItsOwnLevel) {
     start({"--level", "-100", "--level2", "-53"});
     EXPECT_EQ(ask("ZZSM1;"), "ZZSM1174;");

@@ -87,6 +87,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         } else if (name == "--delay") {
             ok = takeNumber(0, 60000, number);
             o.delayMs = static_cast<int>(number);
+        } else if (name == "--flood") {
+            ok = takeNumber(0, 5000, number);
+            o.flood = static_cast<int>(number);
         } else if (name == "--seed") {
             ok = takeNumber(0, 2147483647, number);
             o.seed = static_cast<std::uint32_t>(number);
@@ -136,6 +139,9 @@ Options:
   --level2 DBM   hold receiver 2 at DBM
   --seed N       repeatable band signal
   --delay MS     wait MS milliseconds before each reply
+  --flood N      answer each S-meter query first with N replies whose level
+                 swings between the lowest and the highest
+                 (ZZSM0000;ZZSM0999;...), then with the true one
   --split        send each reply in two writes, a short pause between them
   --noise        send a few bytes without ";" after each reply
   --silent       read commands and answer nothing

@@ -14,6 +14,7 @@ struct SimOptions {
     std::optional<long> level2;        // same for receiver 2
     std::optional<std::uint32_t> seed; // makes the band signal repeatable
     int delayMs = 0;                   // wait before each reply
+    int flood = 0;                     // extra S-meter replies, 000 and 999 in turn, before each
     bool split = false;                // each reply in two writes
     bool noise = false;                // junk without ";" after each reply
     bool silent = false;               // read commands, answer nothing

@@ -44,6 +44,17 @@ std::string noiseBytes(std::mt19937& rng) {
     return junk;
 }
 
+// count S-meter replies for the receiver of reply ("ZZSM0NNN;"), at the
+// lowest and the highest level in turn: a console flooding the line.
+std::string floodBytes(const std::string& reply, int count) {
+    const std::string prefix = reply.substr(0, 5);
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(count) * reply.size());
+    for (int i = 0; i < count; ++i)
+        bytes += prefix + (i % 2 == 0 ? "000;" : "999;");
+    return bytes;
+}
+
 } // namespace
 
 Simulator::Simulator(const SimOptions& options, SimPort& port, std::uint32_t seed)
@@ -109,6 +120,8 @@ void Simulator::handle(const std::vector<CatCommand>& commands) {
             continue;
         const std::string& reply = *command.reply;
         auto due = Clock::now() + std::chrono::milliseconds(options_.delayMs);
+        if (options_.flood > 0 && reply.rfind("ZZSM", 0) == 0)
+            queue_.push(due, floodBytes(reply, options_.flood));
         if (options_.split) {
             const size_t half = reply.size() / 2;
             queue_.push(due, reply.substr(0, half));
