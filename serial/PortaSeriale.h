@@ -51,6 +51,9 @@ public:
     void ReadText(PortHandle handle, std::u16string& text);
     uint8_t ReadByte(PortHandle handle, bool& got);
     uint32_t ClearErrors(PortHandle handle);
+    // True when the other end is gone for good: a hung-up tty (the console's
+    // pty closed, a USB adapter unplugged). Never waits.
+    bool LinkLost(PortHandle handle);
 
     // Alphabetical, case-insensitive, then by length: COM3 before COM10.
     static void SortPorts(std::vector<std::string>& ports);

@@ -356,3 +356,10 @@ uint32_t TPortaSeriale::ClearErrors(PortHandle handle) {
         return CE_IOE;
     return 0;
 }
+
+bool TPortaSeriale::LinkLost(PortHandle handle) {
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    pollfd p{handle, 0, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
