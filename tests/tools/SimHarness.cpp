@@ -1,12 +1,15 @@
 #include "SimHarness.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -151,6 +154,11 @@ bool setRaw(int fd) {
     return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
+LinkEnd::~LinkEnd() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
 MeterEnd::MeterEnd(const std::string& path) {
     fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ >= 0 && !setRaw(fd_)) {
@@ -159,16 +167,48 @@ MeterEnd::MeterEnd(const std::string& path) {
     }
 }
 
-MeterEnd::~MeterEnd() {
-    if (fd_ >= 0)
-        close(fd_);
+int portOf(const std::string& address) {
+    const auto colon = address.rfind(':');
+    if (colon == std::string::npos)
+        return 0;
+    const std::string digits = address.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 ||
+        !std::all_of(digits.begin(), digits.end(),
+                     [](unsigned char c) { return std::isdigit(c) != 0; }))
+        return 0;
+    const int port = std::stoi(digits);
+    return port <= 65535 ? port : 0;
 }
 
-bool MeterEnd::write(const std::string& bytes) {
+TcpClient::TcpClient(const std::string& address) {
+    const auto colon = address.rfind(':');
+    const int port = portOf(address);
+    if (colon == std::string::npos || port == 0)
+        return;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET, address.substr(0, colon).c_str(), &to.sin_addr) != 1)
+        return;
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    socket_ = true;
+    // A blocking connect: on the loopback it is answered at once.
+    if (fd_ >= 0 && (connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 ||
+                     fcntl(fd_, F_SETFL, O_NONBLOCK) != 0)) {
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool LinkEnd::write(const std::string& bytes) {
     size_t done = 0;
     const auto end = Clock::now() + kPatience;
     while (done < bytes.size() && Clock::now() < end) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        // send() on a socket, so that a closed peer fails the write instead of
+        // raising SIGPIPE in the test.
+        const ssize_t n = socket_
+                              ? ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
+                              : ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
@@ -181,26 +221,35 @@ bool MeterEnd::write(const std::string& bytes) {
     return done == bytes.size();
 }
 
-std::string MeterEnd::readUntil(const std::function<bool(const std::string&)>& done,
-                                std::chrono::milliseconds timeout) {
+ssize_t LinkEnd::readSome(std::string& into) {
+    char buf[256];
+    const ssize_t n = read(fd_, buf, sizeof buf);
+    if (n > 0)
+        into.append(buf, static_cast<size_t>(n));
+    // End of file on a socket: the other end has closed it. (A raw pty gives
+    // 0 too when it has nothing to read; its other end never goes here, as
+    // the simulator holds a slave open.) A reset says the same.
+    if ((n == 0 && socket_) || (n < 0 && errno == ECONNRESET))
+        closed_ = true;
+    return n;
+}
+
+std::string LinkEnd::readUntil(const std::function<bool(const std::string&)>& done,
+                               std::chrono::milliseconds timeout) {
     std::string got;
     const auto end = Clock::now() + timeout;
-    while (!done(got)) {
+    while (!closed_ && !done(got)) {
         const int left = msLeft(end);
         if (left == 0)
             break;
         pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, std::min(left, 50)) <= 0)
-            continue;
-        char buf[256];
-        const ssize_t n = read(fd_, buf, sizeof buf);
-        if (n > 0)
-            got.append(buf, static_cast<size_t>(n));
+        if (poll(&p, 1, std::min(left, 50)) > 0)
+            readSome(got);
     }
     return got;
 }
 
-std::string MeterEnd::readReplies(size_t count, std::chrono::milliseconds timeout) {
+std::string LinkEnd::readReplies(size_t count, std::chrono::milliseconds timeout) {
     return readUntil(
         [count](const std::string& s) {
             return static_cast<size_t>(std::count(s.begin(), s.end(), ';')) >= count;
@@ -208,18 +257,18 @@ std::string MeterEnd::readReplies(size_t count, std::chrono::milliseconds timeou
         timeout);
 }
 
-std::string MeterEnd::drain(std::chrono::milliseconds quiet) {
+std::string LinkEnd::drain(std::chrono::milliseconds quiet) {
     std::string got;
     for (;;) {
         pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(quiet.count())) <= 0)
+        if (closed_ || poll(&p, 1, static_cast<int>(quiet.count())) <= 0 || readSome(got) <= 0)
             return got;
-        char buf[256];
-        const ssize_t n = read(fd_, buf, sizeof buf);
-        if (n <= 0)
-            return got;
-        got.append(buf, static_cast<size_t>(n));
     }
+}
+
+bool LinkEnd::waitClosed(std::chrono::milliseconds timeout) {
+    readUntil([](const std::string&) { return false; }, timeout);
+    return closed_;
 }
 
 std::vector<int> smeterValues(const std::string& stream, const std::string& prefix) {

@@ -55,28 +55,53 @@ struct SimRun {
 };
 SimRun runSim(const std::vector<std::string>& args);
 
-// The meter's end of the link: the path opened read-write, raw, non-blocking,
-// the way the meter opens its port.
-class MeterEnd {
+// The meter's end of a link to the simulator, by its descriptor: what both
+// kinds of link (a pty path, a TCP address) read and write alike.
+class LinkEnd {
 public:
-    explicit MeterEnd(const std::string& path);
-    ~MeterEnd();
-    MeterEnd(const MeterEnd&) = delete;
-    MeterEnd& operator=(const MeterEnd&) = delete;
+    LinkEnd() = default;
+    virtual ~LinkEnd();
+    LinkEnd(const LinkEnd&) = delete;
+    LinkEnd& operator=(const LinkEnd&) = delete;
 
     bool ok() const { return fd_ >= 0; }
     bool write(const std::string& bytes);
-    // Reads until done(all bytes read so far) holds or the timeout passes.
+    // Reads until done(all bytes read so far) holds, the other end closes the
+    // link, or the timeout passes.
     std::string readUntil(const std::function<bool(const std::string&)>& done,
                           std::chrono::milliseconds timeout = kPatience);
     // Reads until count replies (texts ending in ";") have come.
     std::string readReplies(size_t count, std::chrono::milliseconds timeout = kPatience);
     // Reads whatever comes until nothing more arrives for quiet.
     std::string drain(std::chrono::milliseconds quiet = 300ms);
+    // Reads until the other end closes the link; false if it is still open
+    // after timeout.
+    bool waitClosed(std::chrono::milliseconds timeout = kPatience);
+
+protected:
+    int fd_ = -1;
+    bool socket_ = false;
 
 private:
-    int fd_ = -1;
+    // One read after poll; what read() gave.
+    ssize_t readSome(std::string& into);
+    bool closed_ = false;
 };
+
+// The path opened read-write, raw, non-blocking, the way the meter opens its port.
+class MeterEnd : public LinkEnd {
+public:
+    explicit MeterEnd(const std::string& path);
+};
+
+// A TCP connection to an address "HOST:PORT" as the simulator prints it.
+class TcpClient : public LinkEnd {
+public:
+    explicit TcpClient(const std::string& address);
+};
+
+// The port of an address "127.0.0.1:PORT"; 0 when it has no port.
+int portOf(const std::string& address);
 
 // Opens fd's tty raw, 8N1, no echo.
 bool setRaw(int fd);

@@ -45,9 +45,10 @@ TEST(SimOptions, HelpEndsWellAndNamesEveryOption) {
     for (const char* flag : {"--help", "-h"}) {
         const SimRun run = runSim({flag});
         EXPECT_EQ(run.exitCode, 0) << flag;
-        for (const char* word : {"--device", "--link", "--level", "--level2", "--seed", "--delay",
-                                 "--flood", "--split", "--noise", "--silent", "--log", "--help",
-                                 "ZZSM0;", "ZZSM1;", "ZZMD;", "SIGINT", "SIGTERM"})
+        for (const char* word :
+             {"--device",     "--link",  "--level",  "--level2", "--seed", "--delay", "--flood",
+              "--split",      "--noise", "--silent", "--log",    "--help", "--tcp",   "--greeting",
+              "--drop-after", "ZZSM0;",  "ZZSM1;",   "ZZMD;",    "SIGINT", "SIGTERM"})
             EXPECT_NE(run.out.find(word), std::string::npos)
                 << flag << " does not mention " << word;
     }
@@ -68,6 +69,16 @@ TEST(SimOptions, BadOptionEndsWithStatus2AndMessage) {
         {"--split=1"},
         {"stray"},
         {"--level", "-73", "--whatever"},
+        {"--tcp"},
+        {"--tcp", "x"},
+        {"--tcp", "-1"},
+        {"--tcp", "65536"},
+        {"--tcp", "0", "--device", "/dev/null"},
+        {"--tcp", "0", "--link", "/tmp/vr-sim-no-link"},
+        {"--tcp", "0", "--greeting", ""},
+        {"--tcp", "0", "--drop-after", "0"},
+        {"--greeting", "#G#;"},
+        {"--drop-after", "5"},
     };
     for (const auto& args : cases) {
         std::string shown;

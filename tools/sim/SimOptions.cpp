@@ -81,6 +81,18 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 result.error = "option --link needs a path";
                 ok = false;
             }
+        } else if (name == "--tcp") {
+            ok = takeNumber(0, 65535, number);
+            o.tcpPort = static_cast<int>(number);
+        } else if (name == "--greeting") {
+            ok = takeValue(o.greeting);
+            if (ok && o.greeting.empty()) {
+                result.error = "option --greeting needs a text";
+                ok = false;
+            }
+        } else if (name == "--drop-after") {
+            ok = takeNumber(1, 86400, number);
+            o.dropAfterSeconds = static_cast<int>(number);
         } else if (name == "--level" || name == "--level2") {
             ok = takeNumber(-1000, 1000, number);
             (name == "--level" ? o.level1 : o.level2) = number;
@@ -111,6 +123,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         if (!ok)
             return result;
     }
+
+    if (o.tcpPort && (!o.device.empty() || !o.link.empty()))
+        result.error = std::string("option --tcp cannot go with ") +
+                       (o.device.empty() ? "--link" : "--device");
+    else if (!o.tcpPort && !o.greeting.empty())
+        result.error = "option --greeting needs --tcp";
+    else if (!o.tcpPort && o.dropAfterSeconds > 0)
+        result.error = "option --drop-after needs --tcp";
     return result;
 }
 
@@ -118,7 +138,8 @@ std::string usageText(const std::string& programName) {
     return "Usage: " + programName + R"( [OPTION]...
 Stands in for the SDR console program's CAT interface, so that the meter can
 run without a radio. Makes a pseudo-terminal in raw mode and prints the path
-that the meter should open as the first line of standard output.
+that the meter should open as the first line of standard output; with --tcp it
+listens on 127.0.0.1 instead and prints the address (127.0.0.1:PORT).
 
 Commands answered (each ends in ";", nothing else is sent back):
   ZZSM0;  S-meter of receiver 1, reply ZZSM0NNN; with NNN = (dBm + 140) x 2,
@@ -135,6 +156,13 @@ Options:
                  making a pseudo-terminal; PATH is printed as the first line
   --link PATH    also make a symlink PATH to the served path, removed at the
                  end; an existing file that is not a symlink is left alone
+  --tcp PORT     listen on 127.0.0.1:PORT instead of making a pseudo-terminal
+                 (0 takes a free port); serves several clients at once, each
+                 with its own replies, and the address is the first line
+  --greeting TEXT  with --tcp: send TEXT to each client as it connects
+                 (for example '#SIM#;'), before any reply
+  --drop-after SECONDS  with --tcp: close the connection of a client that
+                 has sent nothing for SECONDS
   --level DBM    hold receiver 1 at DBM (a whole number, -73 is S9)
   --level2 DBM   hold receiver 2 at DBM
   --seed N       repeatable band signal
@@ -144,13 +172,14 @@ Options:
                  (ZZSM0000;ZZSM0999;...), then with the true one
   --split        send each reply in two writes, a short pause between them
   --noise        send a few bytes without ";" after each reply
-  --silent       read commands and answer nothing
+  --silent       read commands and answer nothing (a greeting still goes out)
   --log          write each command received, with a timestamp, to standard
-                 error
+                 error (lines about TCP clients begin with the program's name)
   -h, --help     show this text and end
 
 Ends cleanly on SIGINT (Ctrl+C), SIGTERM or SIGHUP, exit status 0. A bad option ends
-it with status 2, a port or link that cannot be made with status 1.
+it with status 2, a port, link or listening socket that cannot be made with
+status 1. Over TCP a client that leaves ends only its own connection.
 )";
 }
 

@@ -3,6 +3,7 @@
 #include "SimOptions.h"
 #include "SimPort.h"
 #include "Simulator.h"
+#include "TcpListener.h"
 
 #include <cerrno>
 #include <csignal>
@@ -59,8 +60,24 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    sim::SimPort port;
+    const std::uint32_t seed = options.seed ? *options.seed : std::random_device{}();
+    sim::Simulator simulator(options, seed);
     std::string error;
+
+    if (options.tcpPort) {
+        sim::TcpListener listener;
+        if (!listener.open(*options.tcpPort, error)) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+            return 1;
+        }
+        std::printf("%s\n", listener.address().c_str());
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: listening on %s (%s); Ctrl+C ends\n", kProgram,
+                     listener.address().c_str(), simulator.describe().c_str());
+        return simulator.serve(listener, signalPipe[0]) ? 0 : 1;
+    }
+
+    sim::SimPort port;
     const bool opened =
         options.device.empty() ? port.openPty(error) : port.openDevice(options.device, error);
     if (!opened) {
@@ -72,16 +89,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::uint32_t seed = options.seed ? *options.seed : std::random_device{}();
-    sim::Simulator simulator(options, port, seed);
-
     std::printf("%s\n", port.path().c_str());
     std::fflush(stdout);
     std::fprintf(stderr, "%s: serving %s%s (%s); Ctrl+C ends\n", kProgram, port.path().c_str(),
                  options.link.empty() ? "" : (" as " + options.link).c_str(),
                  simulator.describe().c_str());
 
-    const bool stopped = simulator.run(signalPipe[0]);
+    const bool stopped = simulator.serve(port, signalPipe[0]);
     if (!options.link.empty())
         sim::removeLink(options.link, port.path());
     return stopped ? 0 : 1;
