@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Under a window manager the Setup dialog's frame, title bar included, opens
-# level with the meter's top and centred on it, kept inside the screen's right
-# and bottom edges by its outer size; at the first opening, before the window
-# manager has framed the dialog once, as at the second. A meter at or near
-# the screen's top keeps the dialog's title bar on screen.
+# level with the meter's top and centred on it, kept inside the screen on every
+# edge by its outer size; at the first opening, before the window manager has
+# framed the dialog once, as at the second. A meter at or near the screen's
+# top keeps the dialog's title bar on screen.
 source "$(dirname "$0")/lib.sh"
 e2e_begin
 start_wm
@@ -22,6 +22,8 @@ expected_place() {
     y=$my
     [ $((x + dw)) -le "$screen_w" ] || x=$((screen_w - dw))
     [ $((y + dh)) -le "$screen_h" ] || y=$((screen_h - dh))
+    [ "$x" -ge 0 ] || x=0
+    [ "$y" -ge 0 ] || y=0
     echo "$x $y"
 }
 
@@ -45,10 +47,11 @@ cancel_setup() {
 
 # Meter left and top: mid-screen; near the top, where the frame's title bar
 # would be above the screen if the client area were put at the meter's top;
-# at the top; at the bottom right (openbox keeps the meter itself on screen),
+# at the top; near the left edge, where the centred dialog would begin left
+# of the screen; at the bottom right (openbox keeps the meter itself on screen),
 # where the frame's size decides the place. The meter has no frame, so
 # open_setup's click lands on its Setup button.
-for meter in "200 100" "200 10" "200 0" "600 400"; do
+for meter in "200 100" "200 10" "200 0" "20 100" "600 400"; do
     read -r left top <<<"$meter"
     write_config "$config" "$E2E_DIR/cat" SmeterLeft="$left" SmeterTop="$top" AutoSynch=0
     start_meter

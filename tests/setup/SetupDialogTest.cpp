@@ -133,12 +133,24 @@ void SetupDialogTest::placement_data() {
                                 << QPoint(1024 - 416, 40);
     QTest::newRow("bottom edge") << QRect(100, 600, 353, 196) << QSize(416, 277) << screen
                                  << QPoint(69, 768 - 277);
-    // (353 - 416) / 2 truncates toward zero, to -31.
-    QTest::newRow("left edge, no clamp")
-        << QRect(0, 0, 353, 196) << QSize(416, 277) << screen << QPoint(-31, 0);
+    // Centred, the dialog would begin at 20 + (353 - 416) / 2 = -11.
+    QTest::newRow("left edge") << QRect(20, 40, 353, 196) << QSize(416, 277) << screen
+                               << QPoint(0, 40);
+    QTest::newRow("top edge, meter partly above the screen")
+        << QRect(100, -50, 353, 196) << QSize(416, 277) << screen << QPoint(69, 0);
     QTest::newRow("screen right of another")
         << QRect(2200, 40, 353, 196) << QSize(416, 277) << QRect(1024, 0, 1280, 1024)
         << QPoint(2304 - 416, 40);
+    // Panels take the area's top and left strips.
+    const QRect panels(40, 30, 984, 738);
+    QTest::newRow("left edge of an area after a panel")
+        << QRect(50, 100, 353, 196) << QSize(416, 277) << panels << QPoint(40, 100);
+    QTest::newRow("top edge of an area after a panel")
+        << QRect(300, 10, 353, 196) << QSize(416, 277) << panels << QPoint(269, 30);
+    QTest::newRow("meter on the screen left of the area")
+        << QRect(-400, 40, 353, 196) << QSize(416, 277) << screen << QPoint(0, 40);
+    QTest::newRow("dialog larger than the area keeps its top left inside")
+        << QRect(100, 40, 353, 196) << QSize(416, 277) << QRect(0, 0, 300, 200) << QPoint(0, 0);
 }
 
 void SetupDialogTest::placement() {

@@ -2,6 +2,7 @@
 
 #include "meter/NumberText.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -26,6 +27,10 @@ QPoint SetupDialogPlace(const QRect& meter, const QSize& dialog, const QRect& sc
         left = screenRight - dialog.width();
     if (top + dialog.height() > screenBottom)
         top = screenBottom - dialog.height();
+    // The left and top edges last: a dialog larger than the area shows its
+    // title and its tabs, and loses its right or bottom part instead.
+    left = std::max(left, screen.x());
+    top = std::max(top, screen.y());
     return {left, top};
 }
 

@@ -10,8 +10,9 @@
 
 // The dialog's outer top-left corner: level with the meter window's top,
 // centred on it horizontally (the division truncating toward zero), pushed
-// back inside the screen's right and bottom edges but not its left or top
-// ones. meter and the dialog's size are outer window sizes.
+// back inside the screen's available area on every edge, so that no part of
+// it opens off screen; where the dialog is larger than the area, its left and
+// top edges stay inside. meter and the dialog's size are outer window sizes.
 QPoint SetupDialogPlace(const QRect& meter, const QSize& dialog, const QRect& screen);
 
 // The interval text after leaving the field: a number below min becomes min,
