@@ -17,6 +17,7 @@ void TSmeterCore::SetLevel(int level) {
         FLastLevel = level;
     }
     FNeedleAngle = AngleForLevel(level);
+    FLevelTaken = true;
     if (FReadingReplies)
         FRepaintPending = true;
     else

@@ -1,6 +1,10 @@
 // Polling: the port opened at start, a request on one tick and the replies
-// drained on the next, the port closed at stop.
+// drained on the next, the port closed at stop. Between start and stop the
+// ticks also watch the console: a silent one leaves the needle at rest, a
+// lost link is opened again by name until the console is back.
 #include "meter/SmeterCore.h"
+
+#include <algorithm>
 
 void TSmeterCore::AntButtonSynchClick() {
     // Already polling (the automatic start behind a click): opening the port a
@@ -25,6 +29,9 @@ void TSmeterCore::AntButtonSynchClick() {
     FPort->PurgeOutput(FPortHandle);
     SetPollInterval(FCatInterval);
     FPollPhase = 0;
+    FLevelTaken = false;
+    FResting = false;
+    FQuietTicks = 0;
     SendRequest();
     SetPollTimer(true);
 }
@@ -47,6 +54,23 @@ void TSmeterCore::Timer_CATTimer() {
     if (FTerminated || !FSynchOn)
         return;
     SetPollTimer(false);
+    if (FPortHandle == INVALID_HANDLE_VALUE) {
+        WaitForConsole();
+    } else if (FPort && FPort->LinkLost(FPortHandle)) {
+        // The console's end is gone (its pty closed, the adapter pulled): this
+        // handle will never read again, and the name may come back as a new
+        // device.
+        RestNeedle();
+        CloseCatPort();
+        FWaitTicks = 0;
+    } else {
+        PollStep();
+        WatchLevels();
+    }
+    SetPollTimer(true);
+}
+
+void TSmeterCore::PollStep() {
     if (FPollPhase == 0) {
         SendRequest();
         FPollPhase = 1;
@@ -54,7 +78,58 @@ void TSmeterCore::Timer_CATTimer() {
         FPollPhase = 0;
         ReadReply(FPortHandle, FReplyBuffer);
     }
-    SetPollTimer(true);
+}
+
+// Counted from the last level taken, not from the last byte: noise or replies
+// to other commands keep no needle up.
+void TSmeterCore::WatchLevels() {
+    if (FLevelTaken) {
+        FLevelTaken = false;
+        FResting = false;
+        FQuietTicks = 0;
+        return;
+    }
+    if (!FResting && TicksReach(FQuietTicks, kQuietLimitMs))
+        RestNeedle();
+}
+
+// As the stop parks it, so the first level after the rest is taken as it is.
+void TSmeterCore::RestNeedle() {
+    if (FResting)
+        return;
+    FResting = true;
+    FLastLevel = kNoLevel;
+    SetLevel(-140);
+    FLastLevel = kNoLevel;
+    FLevelTaken = false;
+}
+
+// One quiet, non-blocking open of the same name now and then. A failure is
+// the normal case while the console is away, so it shows no box.
+void TSmeterCore::WaitForConsole() {
+    if (!FPort || !TicksReach(FWaitTicks, kReopenEveryMs))
+        return;
+    FWaitTicks = 0;
+    if (!FPort->Open(FComPort, FPortHandle))
+        return;
+    SetCatLineSettings();
+    FPort->SetBuffers(FPortHandle, 2048, 2048);
+    FPort->PurgeOutput(FPortHandle);
+    // A reply begun on the old link would spoil the first one on the new.
+    FReplyBuffer.clear();
+    FLastLevel = kNoLevel;
+    FLevelTaken = false;
+    FQuietTicks = 0;
+    FPollPhase = 1;
+    SendRequest();
+}
+
+// Counts one more tick into ticks; true once they add up to milliseconds.
+bool TSmeterCore::TicksReach(int32_t& ticks, int milliseconds) const {
+    const int32_t interval = std::max<int32_t>(FCatInterval, 1);
+    if (ticks < milliseconds / interval + 1)
+        ++ticks;
+    return static_cast<int64_t>(ticks) * interval >= milliseconds;
 }
 
 void TSmeterCore::TimerAutoStartTimer() {

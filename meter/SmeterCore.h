@@ -47,8 +47,14 @@ public:
     // --- Polling (PollCycle.cpp) ---
     void AntButtonSynchClick();   // start
     void AntButtonSynchOnClick(); // stop
+    // While polling, a tick also watches the console: after kQuietLimitMs of
+    // ticks without a level the needle rests; a lost link is closed and the
+    // same name opened again every kReopenEveryMs of ticks, quietly, until
+    // polling goes on by itself or is stopped.
     void Timer_CATTimer();
     void TimerAutoStartTimer();
+    static constexpr int kQuietLimitMs = 1000;
+    static constexpr int kReopenEveryMs = 1000;
 
     // --- The CAT port, for polling and the port check (PollCycle.cpp) ---
     // Opens name into FPortHandle; when it does not open, the error box names
@@ -177,6 +183,18 @@ protected:
 private:
     // Closes a port that is still open; the object itself stays.
     void ReleasePort();
+
+    // Polling's watch on the console (PollCycle.cpp). Time is counted in
+    // ticks of FCatInterval, as the poll timer gives them.
+    void PollStep();
+    void WatchLevels();
+    void RestNeedle();
+    void WaitForConsole();
+    bool TicksReach(int32_t& ticks, int milliseconds) const;
+    bool FLevelTaken = false; // SetLevel ran since the last look
+    bool FResting = false;    // the needle rests for want of levels
+    int32_t FQuietTicks = 0;  // ticks since the last level
+    int32_t FWaitTicks = 0;   // ticks since the port was closed or last tried
 
     bool FTerminated = false;
     bool FCloseStepsRun = false;

@@ -1,6 +1,6 @@
 // Polling on a pty: the start with its line settings and first request, the
-// two-phase tick, the stop that parks the needle and frees the port, and the
-// console program going away and coming back.
+// two-phase tick, the stop that parks the needle and frees the port. The
+// console going away and coming back is in ReconnectTest.
 #include "tests/meter/CoreProbe.h"
 #include "tests/meter/TempFolder.h"
 
@@ -287,40 +287,6 @@ TEST(PollStop, LeftoverFragmentDoesNotMoveTheNeedleAfterARestart) {
         EXPECT_EQ(m.core.FNeedleAngle, AngleForLevel(-53));
         m.core.AntButtonSynchOnClick();
     }
-}
-
-TEST(PollCycle, ConsoleGoingAwayLeavesTheNeedleThenANewPeerIsLive) {
-    MeterOnPty m;
-    m.core.AntButtonSynchClick();
-    ASSERT_EQ(m.Wire(6), "ZZSM0;");
-    SendAnswerRead(m, "ZZSM0134;");
-    ASSERT_EQ(m.core.repaints, Angles({-73}));
-
-    m.pty.closeMaster();
-    const size_t mark = m.core.log.size();
-    for (int tick = 0; tick < 6; ++tick)
-        m.core.Timer_CATTimer();
-    Log ticks;
-    for (int tick = 0; tick < 6; ++tick)
-        ticks.insert(ticks.end(), {"timer off", "timer on"});
-    EXPECT_EQ(m.core.LogSince(mark), ticks);
-    EXPECT_TRUE(m.core.errorBoxes.empty());
-    EXPECT_EQ(m.core.FNeedleAngle, AngleForLevel(-73));
-    EXPECT_TRUE(m.core.FSynchOn);
-
-    m.core.AntButtonSynchOnClick();
-    PtyPair back;
-    m.core.FComPort = back.slavePath();
-    m.core.AntButtonSynchClick();
-    ASSERT_TRUE(m.core.FSynchOn);
-    EXPECT_TRUE(m.core.errorBoxes.empty());
-    m.core.Timer_CATTimer();
-    EXPECT_EQ(back.read(12, 5s), "ZZSM0;ZZSM0;");
-    ASSERT_TRUE(back.write("ZZSM0254;"));
-    ASSERT_TRUE(waitForBytes(m.core.FPortHandle, 9, 5s));
-    m.core.Timer_CATTimer();
-    EXPECT_EQ(m.core.FNeedleAngle, AngleForLevel(-13));
-    m.core.AntButtonSynchOnClick();
 }
 
 } // namespace

@@ -1,0 +1,240 @@
+// A console program that goes away and comes back while the meter polls: the
+// needle rests once no level has come for a second, a lost link is opened
+// again by name about once a second without a box, and polling goes on by
+// itself. The console sits behind a link in a scratch folder, as socat's
+// link= puts it; time is the core's count of ticks, driven here by hand.
+#include "tests/meter/CoreProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Log = std::vector<std::string>;
+
+// The console program's end of the link, which can go and come back as a new
+// pty under the same name.
+class Console {
+public:
+    Console() : link_(folder_.Path() + "/cat") { Back(); }
+
+    const std::string& Link() const { return link_; }
+    PtyPair& Pty() { return *pty_; }
+
+    // Both sides closed; the link removed (a clean exit) or left pointing at
+    // the gone pty (a killed console).
+    void Go(bool removeLink) {
+        pty_.reset();
+        if (removeLink)
+            std::filesystem::remove(link_);
+    }
+    // A fresh pty, and the link moved to it in one step.
+    void Back() {
+        pty_ = std::make_unique<PtyPair>();
+        const std::string fresh = link_ + ".new";
+        std::filesystem::remove(fresh);
+        std::filesystem::create_symlink(pty_->slavePath(), fresh);
+        std::filesystem::rename(fresh, link_);
+    }
+
+private:
+    ScratchFolder folder_;
+    std::string link_;
+    std::unique_ptr<PtyPair> pty_;
+};
+
+// The meter polling the console behind its link.
+class Stage {
+public:
+    Stage() {
+        core.FPort = std::make_unique<TPortaSeriale>();
+        core.FComPort = console.Link();
+    }
+    ~Stage() {
+        if (core.FPortHandle != INVALID_HANDLE_VALUE)
+            core.FPort->Close(core.FPortHandle);
+    }
+
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i)
+            core.Timer_CATTimer();
+    }
+    // Starts by the Synch click and brings the needle to level through one
+    // request and its answer.
+    void StartLiveAt(const std::string& answer, double angle) {
+        core.AntButtonSynchClick();
+        ASSERT_TRUE(core.FSynchOn);
+        ASSERT_EQ(console.Pty().read(6, 5s), "ZZSM0;");
+        AnswerAndRead(answer);
+        ASSERT_EQ(core.FNeedleAngle, angle);
+    }
+    // The console answers; the next two ticks, one of which reads, take it.
+    void AnswerAndRead(const std::string& answer) {
+        const size_t before = bytesWaiting(core.FPortHandle);
+        ASSERT_TRUE(console.Pty().write(answer));
+        ASSERT_TRUE(waitForBytes(core.FPortHandle, before + answer.size(), 5s));
+        Ticks(2);
+    }
+    size_t Rests() const {
+        size_t n = 0;
+        for (double angle : core.repaints)
+            n += angle == kRestAngle;
+        return n;
+    }
+
+    Console console;
+    ProbeCore core;
+};
+
+TEST(Reconnect, LostLinkRestsTheNeedleThenOpensTheNameAgainAboutOnceASecond) {
+    struct {
+        const char* name;
+        bool removeLink;
+        bool avg;
+    } const rows[] = {
+        {"link removed", true, false},
+        // The first level after the rest is taken as it is, not climbed to.
+        {"link left to the gone pty, smoothing on", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Stage s;
+        s.core.FAvgOn = row.avg;
+        s.StartLiveAt("ZZSM0134;", AngleForLevel(-73));
+
+        s.console.Go(row.removeLink);
+        size_t mark = s.core.log.size();
+        s.Ticks(1);
+        EXPECT_EQ(s.core.LogSince(mark), (Log{"timer off", "repaint", "timer on"}));
+        EXPECT_EQ(s.core.FNeedleAngle, kRestAngle);
+        EXPECT_EQ(s.core.FPortHandle, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(s.core.FSynchOn);
+
+        // Two seconds of ticks (20 ms each) with the console away: quiet
+        // attempts, nothing shown.
+        mark = s.core.log.size();
+        s.Ticks(100);
+        Log ticks;
+        for (int tick = 0; tick < 100; ++tick)
+            ticks.insert(ticks.end(), {"timer off", "timer on"});
+        EXPECT_EQ(s.core.LogSince(mark), ticks);
+        EXPECT_EQ(s.core.FPortHandle, INVALID_HANDLE_VALUE);
+
+        // Back right after an attempt: the next one comes a second later.
+        s.console.Back();
+        s.Ticks(49);
+        EXPECT_EQ(s.core.FPortHandle, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(s.console.Pty().drain(20ms), "");
+        s.Ticks(1);
+        ASSERT_NE(s.core.FPortHandle, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(s.console.Pty().read(6, 5s), "ZZSM0;");
+
+        // Polling goes on by itself, and the needle is live again.
+        s.AnswerAndRead("ZZSM0254;");
+        EXPECT_EQ(s.core.FNeedleAngle, AngleForLevel(-13));
+        EXPECT_EQ(s.console.Pty().read(6, 5s), "ZZSM0;");
+        EXPECT_TRUE(s.core.errorBoxes.empty());
+        EXPECT_TRUE(s.core.FSynchOn);
+
+        s.core.AntButtonSynchOnClick();
+        EXPECT_EQ(s.core.FPortHandle, INVALID_HANDLE_VALUE);
+    }
+}
+
+// A console that keeps the link but stops answering S-meter requests: the
+// needle rests once the ticks since the last level add up to a second, and
+// moves with the next level; the port stays open all along.
+TEST(Reconnect, SilentConsoleRestsAfterASecondOfTicksAndMovesAgainOnTheSameHandle) {
+    struct {
+        int interval;
+        int ticksToRest; // after the tick that took the last level
+    } const rows[] = {{20, 50}, {5, 200}, {300, 4}, {500, 2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("interval " + std::to_string(row.interval));
+        Stage s;
+        s.core.FCatInterval = row.interval;
+        // Replies to other commands and noise are no level.
+        s.StartLiveAt("ZZSM0134;ZZFA00014200000;ZZSM0x;", AngleForLevel(-73));
+        const PortHandle handle = s.core.FPortHandle;
+        const size_t repaints = s.core.repaints.size();
+
+        s.Ticks(row.ticksToRest - 1);
+        EXPECT_EQ(s.core.repaints.size(), repaints);
+        s.Ticks(1);
+        ASSERT_EQ(s.core.repaints.size(), repaints + 1);
+        EXPECT_EQ(s.core.FNeedleAngle, kRestAngle);
+
+        // Resting once is enough; the requests go on meanwhile.
+        s.console.Pty().drain(20ms);
+        s.Ticks(2 * row.ticksToRest);
+        EXPECT_EQ(s.core.repaints.size(), repaints + 1);
+        std::string requests;
+        for (int n = 0; n < row.ticksToRest; ++n)
+            requests += "ZZSM0;";
+        EXPECT_EQ(s.console.Pty().read(requests.size(), 5s), requests);
+        EXPECT_EQ(s.core.FPortHandle, handle);
+
+        s.AnswerAndRead("ZZSM0254;");
+        EXPECT_EQ(s.core.FNeedleAngle, AngleForLevel(-13));
+        EXPECT_EQ(s.core.FPortHandle, handle);
+        EXPECT_TRUE(s.core.errorBoxes.empty());
+        s.core.AntButtonSynchOnClick();
+    }
+}
+
+// At the longest interval a read comes once a second: an answer at every read
+// keeps the needle up.
+TEST(Reconnect, AnswerAtEveryReadKeepsTheNeedleUpAtTheLongestInterval) {
+    Stage s;
+    s.core.FCatInterval = 500;
+    s.StartLiveAt("ZZSM0134;", AngleForLevel(-73));
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        ASSERT_EQ(s.console.Pty().read(6, 5s), "ZZSM0;");
+        s.AnswerAndRead("ZZSM0134;");
+    }
+    EXPECT_EQ(s.Rests(), 0u);
+    EXPECT_EQ(s.core.FNeedleAngle, AngleForLevel(-73));
+}
+
+TEST(Reconnect, StopWhileWaitingEndsTheAttempts) {
+    Stage s;
+    s.StartLiveAt("ZZSM0134;", AngleForLevel(-73));
+    s.console.Go(true);
+    s.Ticks(1);
+    ASSERT_EQ(s.core.FPortHandle, INVALID_HANDLE_VALUE);
+
+    const size_t mark = s.core.log.size();
+    s.core.AntButtonSynchOnClick();
+    s.console.Back();
+    s.Ticks(200); // ticks already queued behind the stop
+    EXPECT_EQ(s.core.LogSince(mark), (Log{"controls idle", "face", "timer off", "repaint"}));
+    EXPECT_EQ(s.core.FPortHandle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(s.console.Pty().drain(20ms), "");
+    EXPECT_FALSE(s.core.FSynchOn);
+
+    // A new start opens at once.
+    s.StartLiveAt("ZZSM0254;", AngleForLevel(-13));
+    EXPECT_TRUE(s.core.errorBoxes.empty());
+    s.core.AntButtonSynchOnClick();
+}
+
+// The first open of a start still says why it failed; only the attempts
+// while polling are quiet.
+TEST(Reconnect, StartWithTheConsoleAwayShowsTheBoxAndTriesNoMore) {
+    Stage s;
+    s.console.Go(true);
+    s.core.AntButtonSynchClick();
+    EXPECT_EQ(s.core.errorBoxes.size(), 1u);
+    EXPECT_FALSE(s.core.FSynchOn);
+    s.console.Back();
+    s.Ticks(100);
+    EXPECT_EQ(s.core.FPortHandle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(s.console.Pty().drain(20ms), "");
+}
+
+} // namespace
