@@ -4,7 +4,6 @@
 // steps, as a live signal moves the needle, or jump across it.
 #include "meter/ReceiverSlot.h"
 #include "ui/meter/UnitSmeter.h"
-#include "ui/setup/UnitSetup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,8 +51,6 @@ int main(int argc, char** argv) {
     QDir::setCurrent(folder.path());
 
     auto meter = std::make_unique<TFormSmeter>(folder.path().toStdString());
-    TFormSetup setup(*meter, meter.get());
-    meter->SetSetupDialog(&setup);
     if (!meter->Run())
         return 1;
     QApplication::processEvents();
