@@ -1,6 +1,11 @@
 #include "meter/PortList.h"
 
+#include "serial/PortaSeriale.h"
+
 #include <cctype>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,4 +35,32 @@ PortListing PortListFor(const std::vector<std::string>& ports, const std::string
         listing.items.push_back(comPort);
     listing.selected = IndexOfPortIgnoringCase(listing.items, comPort);
     return listing;
+}
+
+std::vector<std::string> UsbSerialPorts(const std::string& devRoot) {
+    std::vector<std::string> ports;
+    DIR* dir = opendir(devRoot.c_str());
+    if (!dir)
+        return ports;
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, "ttyUSB", 6) != 0 && std::strncmp(name, "ttyACM", 6) != 0)
+            continue;
+        const std::string path = devRoot + "/" + name;
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode))
+            ports.push_back(path);
+    }
+    closedir(dir);
+    TPortaSeriale::SortPorts(ports);
+    return ports;
+}
+
+std::vector<std::string> MissingPorts(const std::vector<std::string>& items,
+                                      const std::vector<std::string>& more) {
+    std::vector<std::string> missing;
+    for (const std::string& name : more)
+        if (IndexOfPortIgnoringCase(items, name) < 0 && IndexOfPortIgnoringCase(missing, name) < 0)
+            missing.push_back(name);
+    return missing;
 }

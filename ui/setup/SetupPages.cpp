@@ -137,6 +137,11 @@ void TFormSetup::CreateCatPage() {
     LabelCommPerseus = MakeCaption(GroupBoxPerseus, QStringLiteral("Serial port (COM)"), 8, 20);
     ComboBoxPerseus = new QComboBox(GroupBoxPerseus);
     ComboBoxPerseus->setGeometry(8, 36, 113, 21);
+    // A name may also be typed; it stays out of the list, and no completion
+    // turns a typed COM1 into COM10.
+    ComboBoxPerseus->setEditable(true);
+    ComboBoxPerseus->setInsertPolicy(QComboBox::NoInsert);
+    ComboBoxPerseus->setCompleter(nullptr);
     ButtonTestPerseus = new QPushButton(QStringLiteral("Check"), GroupBoxPerseus);
     ButtonTestPerseus->setGeometry(248, 36, 49, 21);
     StaticTextTestPersus = new QLabel(GroupBoxPerseus);

@@ -5,6 +5,7 @@
 #include "ui/setup/RadioGroup.h"
 #include "ui/setup/SetupRules.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -13,9 +14,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,6 +52,10 @@ TFormSetup::TFormSetup(TSmeterCore& meter, QWidget* meterWindow)
             &TFormSetup::PageControlSetupChange);
     // A choice by the user; the dialog's own selecting is no change.
     connect(ComboBoxPerseus, &QComboBox::activated, this, &TFormSetup::ComboBoxPerseusChange);
+    connect(ComboBoxPerseus->lineEdit(), &QLineEdit::textEdited, this,
+            &TFormSetup::ComboBoxPerseusChange);
+    // The box is narrow; a long name is read in full from the tooltip.
+    connect(ComboBoxPerseus, &QComboBox::currentTextChanged, ComboBoxPerseus, &QWidget::setToolTip);
     connect(ButtonOk, &QPushButton::clicked, this, [this] {
         ButtonOkClick();
         accept();
@@ -68,7 +76,39 @@ void TFormSetup::FillPortList(const std::vector<std::string>& ports, const std::
     ComboBoxPerseus->clear();
     for (const std::string& item : listing.items)
         ComboBoxPerseus->addItem(QString::fromStdString(item));
+    AddUsbAdapters();
     ComboBoxPerseus->setCurrentIndex(listing.selected);
+}
+
+void TFormSetup::AddUsbAdapters() {
+    std::vector<std::string> items;
+    for (int i = 0; i < ComboBoxPerseus->count(); ++i)
+        items.push_back(ComboBoxPerseus->itemText(i).toStdString());
+    for (const std::string& port : MissingPorts(items, UsbSerialPorts(FUsbDevRoot)))
+        ComboBoxPerseus->addItem(QString::fromStdString(port));
+
+    // The drop-down list as wide as its longest name, however narrow the box.
+    int widest = 0;
+    const QFontMetrics metrics(ComboBoxPerseus->view()->font());
+    for (int i = 0; i < ComboBoxPerseus->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(ComboBoxPerseus->itemText(i)));
+    const int room = 2 * ComboBoxPerseus->view()->frameWidth() + 24 +
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    ComboBoxPerseus->view()->setMinimumWidth(std::max(ComboBoxPerseus->width(), widest + room));
+}
+
+void TFormSetup::SelectPort(const std::string& name) {
+    // The first item equal to the name, ignoring letter case; a typed name
+    // that is no item stands as typed.
+    const QString text = QString::fromStdString(name);
+    const int index = ComboBoxPerseus->findText(text, Qt::MatchFixedString);
+    ComboBoxPerseus->setCurrentIndex(index);
+    if (index < 0)
+        ComboBoxPerseus->setEditText(text);
+}
+
+std::string TFormSetup::ChosenPort() const {
+    return ComboBoxPerseus->currentText().trimmed().toStdString();
 }
 
 QColor TFormSetup::ButtonFace() const {
@@ -109,9 +149,9 @@ void TFormSetup::FormShow() {
     RadioGroupRTX->SetItemIndex(FMeter.FRxNumber - 1);
     RadioGroupAutoSynch->SetItemIndex(FMeter.FAutoSynch);
     TrackBarAvgType->setValue(FMeter.FAvgType);
-    // The first item equal to the configured port, ignoring letter case.
-    ComboBoxPerseus->setCurrentIndex(
-        ComboBoxPerseus->findText(QString::fromStdString(FMeter.FComPort), Qt::MatchFixedString));
+    // Adapters plugged in since the last showing join the list.
+    AddUsbAdapters();
+    SelectPort(FMeter.FComPort);
     ClearCheckStatus();
 }
 
@@ -223,9 +263,7 @@ void TFormSetup::ButtonOkClick() {
     FMeter.FRxNumber = RadioGroupRTX->ItemIndex() + 1;
     FMeter.FAutoSynch = RadioGroupAutoSynch->ItemIndex();
     FMeter.FAvgType = TrackBarAvgType->value();
-    FMeter.FComPort = ComboBoxPerseus->currentIndex() >= 0
-                          ? ComboBoxPerseus->currentText().toStdString()
-                          : std::string();
+    FMeter.FComPort = ChosenPort();
     FMeter.UpdateFace();
     FMeter.SaveConfig();
 }
@@ -236,9 +274,7 @@ void TFormSetup::ButtonTestPerseusClick() {
     // One check at a time: a click while one runs is ignored.
     if (FCheck.Running())
         return;
-    const std::string port = ComboBoxPerseus->currentIndex() >= 0
-                                 ? ComboBoxPerseus->currentText().toStdString()
-                                 : std::string();
+    const std::string port = ChosenPort();
     if (FCheck.Begin(port))
         FCheckTimer->start();
 }

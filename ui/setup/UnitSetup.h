@@ -35,8 +35,12 @@ public:
     ~TFormSetup() override;
 
     // The port list: the machine's ports, the configured port appended when
-    // missing, the configured port selected.
+    // missing, then the USB serial adapters not yet there; the configured
+    // port selected. The box also takes a typed name (a device path,
+    // HOST:PORT, rigctld:...), which OK and Check use as it stands.
     void FillPortList(const std::vector<std::string>& ports, const std::string& comPort);
+    // Where the USB serial adapters are looked for; tests point it elsewhere.
+    std::string FUsbDevRoot = "/dev";
 
     // Closing waits for a running port check: the dialog closes with the
     // last result asked for as soon as the check has ended.
@@ -106,6 +110,13 @@ private:
     void CreateCatPage();
     void CreateSystemPage();
     void SetTabOrder();
+
+    // The port box: adapters present that it lacks appended, the drop-down
+    // list widened to its longest item; a port selected by name; the name
+    // chosen or typed.
+    void AddUsbAdapters();
+    void SelectPort(const std::string& name);
+    std::string ChosenPort() const;
 
     void ShowCheckStatus(CheckColour colour, const std::string& text) override;
     void ClearCheckStatus();
