@@ -6,14 +6,17 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -98,6 +101,47 @@ std::string ErrorSentence(int err) {
     if (!text.empty())
         text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     return text + ".";
+}
+
+// The hint for a device the user may not open: the group that owns it (the
+// usual one when that is root's or unknown).
+std::string GroupHint(const std::string& path) {
+    std::string group = "dialout";
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && st.st_gid != 0)
+        if (const struct group* g = getgrgid(st.st_gid))
+            group = g->gr_name;
+    return " Serial devices need membership of the " + group + " group (sudo usermod -aG " + group +
+           " $USER, then log in again).";
+}
+
+// Who holds path's device under a lock, as the kernel lists it in
+// /proc/locks: " It is held by NAME (process PID)." Empty when no lock tells,
+// or when the holder is this process itself.
+std::string LockHolder(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return {};
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    long pid = 0;
+    while (pid == 0 && std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 4242 00:1a:5 0 EOF"; waiters' lines have "->".
+        char kind[16], mode[16], access[16];
+        long holder = 0;
+        unsigned devMajor = 0, devMinor = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(line.c_str(), "%*d: %15s %15s %15s %ld %x:%x:%lu", kind, mode, access,
+                        &holder, &devMajor, &devMinor, &inode) == 7 &&
+            devMajor == major(st.st_dev) && devMinor == minor(st.st_dev) && inode == st.st_ino)
+            pid = holder;
+    }
+    if (pid <= 0 || pid == getpid())
+        return {};
+    std::string name;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+    const std::string process = "process " + std::to_string(pid);
+    return " It is held by " + (name.empty() ? process : name + " (" + process + ")") + ".";
 }
 
 } // namespace
@@ -200,7 +244,12 @@ bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {
 
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        FOpenFailure = ErrorSentence(errno);
+        const int err = errno;
+        if (err == EBUSY)
+            FOpenFailure = "The port is in use by another program." + LockHolder(path);
+        else
+            FOpenFailure =
+                ErrorSentence(err) + (err == EACCES || err == EPERM ? GroupHint(path) : "");
         return false;
     }
     // Each failure below reads errno before fail's close can change it.
@@ -221,7 +270,7 @@ bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {
     // user out of the port.)
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        return fail(err == EWOULDBLOCK ? "The port is in use by another program."
+        return fail(err == EWOULDBLOCK ? "The port is in use by another program." + LockHolder(path)
                                        : ErrorSentence(err));
     }
 

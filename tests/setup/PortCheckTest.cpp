@@ -200,7 +200,9 @@ void PortCheckTest::portHeldByAnotherProcess() {
     QVERIFY(!stage.check.Begin(console.slavePath()));
     QCOMPARE(stage.errorBoxes.size(), size_t(1));
     QCOMPARE(stage.errorBoxes[0], "Impossible to open serial port: " + console.slavePath() +
-                                      "\n\rThe port is in use by another program.");
+                                      "\n\rThe port is in use by another program. It is held "
+                                      "by flock (process " +
+                                      std::to_string(holder.processId()) + ").");
     QVERIFY(stage.shown.empty()); // the status box keeps what it had
     QCOMPARE(stage.FPortHandle, INVALID_HANDLE_VALUE);
     QVERIFY(!stage.check.Running());

@@ -139,8 +139,11 @@ void SetupCheckTest::portHeldElsewhere() {
     QTRY_VERIFY_WITH_TIMEOUT(PortHeld(sim.Path()), 10000);
 
     QTest::mouseClick(setup.ButtonTestPerseus, Qt::LeftButton);
-    QCOMPARE(stage.errors, QStringList{QStringLiteral("Impossible to open serial port: ") +
-                                       sim.path + "\n\rThe port is in use by another program."});
+    QCOMPARE(stage.errors,
+             QStringList{QStringLiteral("Impossible to open serial port: ") + sim.path +
+                         "\n\rThe port is in use by another program. It is held "
+                         "by flock (process " +
+                         QString::number(holder.processId()) + ")."});
     QVERIFY(!setup.CheckRunning());
     QCOMPARE(setup.StaticTextTestPersus->text(), verdict);
     QCOMPARE(StatusColour(setup), QColor(0, 255, 0));
