@@ -1,14 +1,18 @@
 #pragma once
 
 #include "serial/DcbMirror.h"
+#include "serial/RigctldLink.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+struct Endpoint;
+
 // The operating system's handle of an open port, held by the caller. Here it
-// is a file descriptor.
+// is a file descriptor: of a tty, or of a TCP socket for a network name.
 using PortHandle = int;
 inline constexpr PortHandle INVALID_HANDLE_VALUE = -1;
 
@@ -20,6 +24,17 @@ inline constexpr PortHandle INVALID_HANDLE_VALUE = -1;
 // The line settings live in the inherited DcbMirror fields (BaudRate,
 // ByteSize, Parity, StopBits, Flags, ...), read by GetState and written by
 // SetState.
+//
+// A port name of the form HOST:PORT or rigctld:HOST[:PORT] (EndpointName.h
+// says which names are which) opens a TCP connection instead, behind the same
+// handle, so polling and the port check work on it unchanged:
+// - HOST:PORT carries the same bytes as a serial line.
+// - rigctld:... speaks Hamlib's rigctld protocol; the object turns the
+//   meter's ZZSM0;, ZZSM1; and ZZMD; into rigctld queries and the answers
+//   into the console's replies (RigctldLink.h).
+// Line settings do not apply to a network link and are no error there:
+// SetState and SetBuffers succeed, GetState leaves the mirror as it was,
+// PurgeOutput does nothing.
 class TPortaSeriale : public DcbMirror {
 public:
     // Lists the machine's serial ports into Ports, sorted by SortPorts.
@@ -33,10 +48,15 @@ public:
     // Opens the port exclusively for reading and writing, in raw mode; fails,
     // with nothing left open, when raw mode does not take.
     // "COMn" names /dev/ttyS(n-1); a name beginning with "/" is a device
-    // path; any other name is taken under /dev/.
+    // path; any other serial name is taken under /dev/.
+    // A network name connects without blocking, within about a second, and
+    // fails when refused, not found or not answered in that time.
     bool Open(const std::string& name, PortHandle& handle);
     // Why the last Open failed, as one English sentence for the user ("The
-    // port is in use by another program."); empty after a successful Open.
+    // port is in use by another program.", "Connection refused by
+    // 127.0.0.1:13013: no program listens on that port.", "Host not found:
+    // NAME.", "No answer from HOST:PORT within a second."); empty after a
+    // successful Open.
     const std::string& OpenFailure() const { return FOpenFailure; }
     // Drops the output not yet sent, then closes: never waits for a stalled
     // line to drain.
@@ -51,8 +71,18 @@ public:
     void ReadText(PortHandle handle, std::u16string& text);
     uint8_t ReadByte(PortHandle handle, bool& got);
     uint32_t ClearErrors(PortHandle handle);
-    // True when the other end is gone for good: a hung-up tty (the console's
-    // pty closed, a USB adapter unplugged). Never waits.
+
+    // Whether the other end of handle is gone for good, so that nothing more
+    // will ever come and the handle is worth only a Close (and a new Open of
+    // the same name, once the other end is back):
+    // - a tty: the device hung up (POLLHUP or POLLERR: the pty's other side
+    //   closed, the USB adapter unplugged), or the handle is no open file;
+    // - a network link: the peer closed the connection or reset it (a read
+    //   that gave end of file or an error, or POLLRDHUP, POLLHUP, POLLERR).
+    // Reads on a lost link give nothing, as on a hung-up tty, and writes are
+    // dropped without a signal. Bytes that came before the loss can still be
+    // read. Never blocks; false for INVALID_HANDLE_VALUE and for a link that
+    // is merely silent.
     bool LinkLost(PortHandle handle);
 
     // Alphabetical, case-insensitive, then by length: COM3 before COM10.
@@ -64,8 +94,22 @@ public:
     TPortaSeriale(const std::string& sysRoot, const std::string& devRoot);
 
 private:
+    // What the object knows of a handle that is a network link; serial
+    // handles have no entry. Open adds the entry, Close removes it.
+    struct NetworkLink {
+        bool rigctld = false;
+        bool peerGone = false; // a read saw end of file or a reset
+        RigctldLink translator;
+    };
+
     std::string FDevRoot;
     std::string FOpenFailure;
+    std::map<PortHandle, NetworkLink> FNetworkLinks;
+
+    NetworkLink* Network(PortHandle handle);
+    bool OpenNetwork(const Endpoint& endpoint, PortHandle& handle);
+    // One non-blocking read into the shared buffer; notes a gone peer.
+    size_t Receive(PortHandle handle, NetworkLink& link, size_t most);
 
     void DiscoverPorts(const std::string& sysRoot);
     void ReadSystemPorts(const std::string& sysRoot);

@@ -1,5 +1,8 @@
-// The serial-port object on POSIX termios (Linux).
+// The serial-port object on POSIX termios (Linux), with its network links.
+#include "serial/EndpointName.h"
+#include "serial/ErrorText.h"
 #include "serial/PortaSeriale.h"
+#include "serial/TcpConnect.h"
 #include "serial/TermiosMapping.h"
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -37,6 +41,10 @@ constexpr uint32_t CE_IOE = 0x0400;
 // Longest a write waits for room in a full output queue; the port is opened
 // non-blocking so that a stalled line cannot freeze the caller.
 constexpr std::chrono::milliseconds kWriteWait{50};
+
+// Longest an Open of a network name waits for the host lookup and the
+// connection together.
+constexpr std::chrono::milliseconds kConnectWait{1000};
 
 // "COMn" with n >= 1, any case; gives n, or 0 for any other name.
 unsigned ComNumber(const std::string& name) {
@@ -85,22 +93,27 @@ int BytesWaiting(PortHandle handle) {
     return std::max(count, 0);
 }
 
-// strerror_r comes as the GNU function, which gives the text, or the XSI one,
-// which fills the buffer; the overloads take either.
-[[maybe_unused]] const char* ErrorText(const char* text, const char*) {
-    return text;
-}
-[[maybe_unused]] const char* ErrorText(int result, const char* buffer) {
-    return result == 0 ? buffer : "Unknown error";
-}
-
-// The system's text for err as a sentence: "No such file or directory."
-std::string ErrorSentence(int err) {
-    char buffer[256] = {};
-    std::string text = ErrorText(strerror_r(err, buffer, sizeof buffer), buffer);
-    if (!text.empty())
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    return text + ".";
+// Writes all bytes, waiting at most kWriteWait for room; the outcome is not
+// reported. A socket is written with send, so that a peer that has gone
+// raises no SIGPIPE.
+void SendAll(PortHandle handle, const uint8_t* bytes, size_t count, bool socket) {
+    const auto deadline = std::chrono::steady_clock::now() + kWriteWait;
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = socket ? ::send(handle, bytes + done, count - done, MSG_NOSIGNAL)
+                                 : ::write(handle, bytes + done, count - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        const int err = n < 0 ? errno : 0;
+        if (err == EINTR)
+            continue;
+        if ((err != EAGAIN && err != EWOULDBLOCK) || std::chrono::steady_clock::now() >= deadline)
+            return;
+        pollfd p{handle, POLLOUT, 0};
+        poll(&p, 1, 5);
+    }
 }
 
 // The hint for a device the user may not open: the group that owns it (the
@@ -233,9 +246,32 @@ std::string TPortaSeriale::DevicePath(const std::string& name) const {
     return FDevRoot + "/" + name;
 }
 
+TPortaSeriale::NetworkLink* TPortaSeriale::Network(PortHandle handle) {
+    const auto it = FNetworkLinks.find(handle);
+    return it == FNetworkLinks.end() ? nullptr : &it->second;
+}
+
+bool TPortaSeriale::OpenNetwork(const Endpoint& endpoint, PortHandle& handle) {
+    const int fd = ConnectTcp(endpoint.host, endpoint.port, kConnectWait, FOpenFailure);
+    if (fd < 0)
+        return false;
+    NetworkLink& link = FNetworkLinks[fd] = NetworkLink{};
+    link.rigctld = endpoint.kind == EndpointKind::Rigctld;
+    handle = fd;
+    return true;
+}
+
 bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {
     handle = INVALID_HANDLE_VALUE;
     FOpenFailure.clear();
+    const Endpoint endpoint = ParseEndpointName(name);
+    if (endpoint.kind == EndpointKind::Invalid) {
+        FOpenFailure = endpoint.problem;
+        return false;
+    }
+    if (endpoint.kind != EndpointKind::Serial)
+        return OpenNetwork(endpoint, handle);
+
     const std::string path = DevicePath(name);
     if (path.empty()) {
         FOpenFailure = "No port name was given.";
@@ -285,6 +321,8 @@ bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {
     if (!InRawMode(now))
         return fail(unapplied + "the device did not take them.");
 
+    // A number once given to a network link that was never closed here.
+    FNetworkLinks.erase(fd);
     handle = fd;
     ClearErrors(handle);
     return true;
@@ -295,18 +333,19 @@ bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {
 void TPortaSeriale::Close(PortHandle handle) {
     if (handle == INVALID_HANDLE_VALUE)
         return;
-    tcflush(handle, TCOFLUSH);
+    if (FNetworkLinks.erase(handle) == 0)
+        tcflush(handle, TCOFLUSH);
     ::close(handle);
 }
 
 void TPortaSeriale::PurgeOutput(PortHandle handle) {
-    if (handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE || Network(handle))
         return;
     tcflush(handle, TCOFLUSH);
 }
 
 void TPortaSeriale::GetState(PortHandle handle) {
-    if (handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE || Network(handle))
         return;
     termios t;
     if (tcgetattr(handle, &t) != 0)
@@ -317,6 +356,8 @@ void TPortaSeriale::GetState(PortHandle handle) {
 bool TPortaSeriale::SetState(PortHandle handle) {
     if (handle == INVALID_HANDLE_VALUE)
         return false;
+    if (Network(handle))
+        return true;
     termios t;
     if (tcgetattr(handle, &t) != 0)
         return false;
@@ -333,11 +374,12 @@ bool TPortaSeriale::SetState(PortHandle handle) {
     return (now.c_cflag & format) == (t.c_cflag & format) && cfgetospeed(&now) == cfgetospeed(&t);
 }
 
-// Linux tty queues have a fixed size; any size is accepted for an open tty.
+// Linux tty queues have a fixed size; any size is accepted for an open tty
+// and for a network link.
 bool TPortaSeriale::SetBuffers(PortHandle handle, uint32_t inputSize, uint32_t outputSize) {
     (void)inputSize;
     (void)outputSize;
-    if (handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE || Network(handle))
         return true;
     return isatty(handle) == 1;
 }
@@ -345,27 +387,29 @@ bool TPortaSeriale::SetBuffers(PortHandle handle, uint32_t inputSize, uint32_t o
 void TPortaSeriale::WriteText(PortHandle handle, std::u16string_view text) {
     if (handle == INVALID_HANDLE_VALUE)
         return;
+    NetworkLink* link = Network(handle);
+    if (link && link->rigctld) {
+        const std::string queries = link->translator.Translate(text);
+        SendAll(handle, reinterpret_cast<const uint8_t*>(queries.data()), queries.size(), true);
+        return;
+    }
     const size_t count = std::min(text.size(), kIoBufferSize);
     for (size_t i = 0; i < count; ++i)
         IoBuffer[i] = static_cast<uint8_t>(text[i] & 0xFF);
+    // A full queue gets a short wait, a gone or failing device none.
+    SendAll(handle, IoBuffer, count, link != nullptr);
+}
 
-    // The outcome is not reported; a full queue gets a short wait, a gone or
-    // failing device none.
-    const auto deadline = std::chrono::steady_clock::now() + kWriteWait;
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(handle, IoBuffer + done, count - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
+size_t TPortaSeriale::Receive(PortHandle handle, NetworkLink& link, size_t most) {
+    for (;;) {
+        const ssize_t n = ::recv(handle, IoBuffer, most, MSG_DONTWAIT);
+        if (n > 0)
+            return static_cast<size_t>(n);
+        if (n < 0 && errno == EINTR)
             continue;
-        }
-        const int err = n < 0 ? errno : 0;
-        if (err == EINTR)
-            continue;
-        if (err != EAGAIN || std::chrono::steady_clock::now() >= deadline)
-            return;
-        pollfd p{handle, POLLOUT, 0};
-        poll(&p, 1, 5);
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            link.peerGone = true;
+        return 0;
     }
 }
 
@@ -373,6 +417,16 @@ void TPortaSeriale::ReadText(PortHandle handle, std::u16string& text) {
     text.clear();
     if (handle == INVALID_HANDLE_VALUE)
         return;
+    if (NetworkLink* link = Network(handle)) {
+        const size_t n = Receive(handle, *link, kIoBufferSize);
+        if (link->rigctld) {
+            link->translator.Received(reinterpret_cast<const char*>(IoBuffer), n);
+            text = link->translator.TakeReplies();
+            return;
+        }
+        text.assign(IoBuffer, IoBuffer + n);
+        return;
+    }
     std::memset(IoBuffer, 0, kIoBufferSize);
     const size_t waiting = static_cast<size_t>(BytesWaiting(handle));
     if (waiting == 0)
@@ -387,7 +441,24 @@ void TPortaSeriale::ReadText(PortHandle handle, std::u16string& text) {
 
 uint8_t TPortaSeriale::ReadByte(PortHandle handle, bool& got) {
     got = false;
-    if (handle == INVALID_HANDLE_VALUE || BytesWaiting(handle) == 0)
+    if (handle == INVALID_HANDLE_VALUE)
+        return 0;
+    if (NetworkLink* link = Network(handle)) {
+        if (!link->rigctld) {
+            if (Receive(handle, *link, 1) != 1)
+                return 0;
+            got = true;
+            return IoBuffer[0];
+        }
+        RigctldLink& translator = link->translator;
+        if (!translator.HasReplies())
+            translator.Received(reinterpret_cast<const char*>(IoBuffer),
+                                Receive(handle, *link, kIoBufferSize));
+        char16_t ch = 0;
+        got = translator.TakeChar(ch);
+        return static_cast<uint8_t>(ch);
+    }
+    if (BytesWaiting(handle) == 0)
         return 0;
     if (::read(handle, IoBuffer, 1) != 1)
         return 0;
@@ -396,19 +467,20 @@ uint8_t TPortaSeriale::ReadByte(PortHandle handle, bool& got) {
 }
 
 // A tty keeps no error flags to collect; the one condition that can be seen
-// without reading is a hang-up of the device, reported as an I/O error.
+// without reading is a hang-up of the device (or a gone peer), reported as an
+// I/O error.
 uint32_t TPortaSeriale::ClearErrors(PortHandle handle) {
-    if (handle == INVALID_HANDLE_VALUE)
-        return 0;
-    pollfd p{handle, 0, 0};
-    if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-        return CE_IOE;
-    return 0;
+    return LinkLost(handle) ? CE_IOE : 0;
 }
 
 bool TPortaSeriale::LinkLost(PortHandle handle) {
     if (handle == INVALID_HANDLE_VALUE)
         return false;
-    pollfd p{handle, 0, 0};
-    return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    const NetworkLink* link = Network(handle);
+    if (link && link->peerGone)
+        return true;
+    // POLLRDHUP: the peer's FIN, seen before any read of it.
+    const short lost = POLLHUP | POLLERR | POLLNVAL | (link ? POLLRDHUP : 0);
+    pollfd p{handle, static_cast<short>(link ? POLLRDHUP : 0), 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & lost) != 0;
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+// What a port name asks for. The port box and the settings file hold one
+// string; its form chooses the kind of link:
+//   "/dev/ttyUSB0", "COM3", "ttyS0", "pts/4"   a serial device, as always
+//   "127.0.0.1:13013", "localhost:19090", "[::1]:13013"
+//                                              a TCP connection speaking the
+//                                              console's ";" commands
+//   "rigctld:HOST", "rigctld:HOST:PORT", "rigctld:[::1]:4532"
+//                                              Hamlib's rigctld network
+//                                              protocol (port 4532 if none)
+// Serial names never change meaning: a name beginning with "/" is a device,
+// and so is every name without ":" and every name whose part after the last
+// ":" is not a port number or whose part before it holds a "/".
+enum class EndpointKind { Serial, Tcp, Rigctld, Invalid };
+
+struct Endpoint {
+    EndpointKind kind = EndpointKind::Serial;
+    std::string host;    // Tcp, Rigctld: a name or address, without brackets
+    unsigned port = 0;   // Tcp, Rigctld: 1 to 65535
+    std::string problem; // Invalid: why, as a sentence for the user
+};
+
+inline constexpr unsigned kRigctldDefaultPort = 4532;
+
+Endpoint ParseEndpointName(const std::string& name);
+
+// "host:port", with an IPv6 address in brackets: "[::1]:13013".
+std::string EndpointLabel(const std::string& host, unsigned port);

@@ -1,0 +1,76 @@
+// Which link a port name asks for. Serial names keep their meaning: every row
+// that was a device name before network names existed must still be Serial.
+#include "serial/EndpointName.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+struct NameCase {
+    const char* name;
+    EndpointKind kind;
+    const char* host; // for Tcp and Rigctld
+    unsigned port;
+};
+
+std::ostream& operator<<(std::ostream& out, const NameCase& c) {
+    return out << '"' << c.name << '"';
+}
+
+constexpr auto S = EndpointKind::Serial;
+constexpr auto T = EndpointKind::Tcp;
+constexpr auto R = EndpointKind::Rigctld;
+constexpr auto X = EndpointKind::Invalid;
+
+class EndpointNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(EndpointNames, ParseAsExpected) {
+    const NameCase& c = GetParam();
+    const Endpoint e = ParseEndpointName(c.name);
+    EXPECT_EQ(e.kind, c.kind);
+    if (c.kind == T || c.kind == R) {
+        EXPECT_EQ(e.host, c.host);
+        EXPECT_EQ(e.port, c.port);
+    }
+    EXPECT_EQ(e.problem.empty(), c.kind != X) << e.problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EndpointNames,
+    ::testing::Values(
+        // Serial, as before: paths, COMn, bare names under /dev.
+        NameCase{"", S, "", 0}, NameCase{"COM1", S, "", 0}, NameCase{"com11", S, "", 0},
+        NameCase{"COM1:", S, "", 0}, NameCase{"ttyUSB0", S, "", 0}, NameCase{"pts/4", S, "", 0},
+        NameCase{"/dev/ttyS0", S, "", 0}, NameCase{"/tmp/a:13013", S, "", 0},
+        NameCase{"/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0", S, "", 0},
+        NameCase{"serial/by-path/pci-0000:00:14.0-usb-0:1", S, "", 0},
+        NameCase{"dev:x:1", S, "", 0}, NameCase{":13013", S, "", 0},
+        NameCase{"host:port", S, "", 0}, NameCase{"rigctld", S, "", 0},
+        // TCP.
+        NameCase{"127.0.0.1:13013", T, "127.0.0.1", 13013},
+        NameCase{"localhost:19090", T, "localhost", 19090},
+        NameCase{"[::1]:13013", T, "::1", 13013}, NameCase{"radio.lan:1", T, "radio.lan", 1},
+        NameCase{"h:65535", T, "h", 65535}, NameCase{"h:00080", T, "h", 80},
+        // rigctld, the port 4532 unless given; the prefix in any case.
+        NameCase{"rigctld:localhost", R, "localhost", 4532},
+        NameCase{"rigctld:127.0.0.1:4599", R, "127.0.0.1", 4599},
+        NameCase{"RigCtlD:shack:4533", R, "shack", 4533}, NameCase{"rigctld:[::1]", R, "::1", 4532},
+        NameCase{"rigctld:[::1]:4000", R, "::1", 4000},
+        // Network names that cannot work, with a reason instead of a device.
+        NameCase{"h:0", X, "", 0}, NameCase{"h:65536", X, "", 0}, NameCase{"h:123456", X, "", 0},
+        NameCase{"::1:13013", X, "", 0}, NameCase{"[::1]", X, "", 0},
+        NameCase{"[::1]13013", X, "", 0}, NameCase{"[::1:13013", X, "", 0},
+        NameCase{"[]:13013", X, "", 0}, NameCase{"rigctld:", X, "", 0},
+        NameCase{"rigctld::4532", X, "", 0}, NameCase{"rigctld:h:", X, "", 0},
+        NameCase{"rigctld:h:x", X, "", 0}, NameCase{"rigctld:::1", X, "", 0},
+        NameCase{"rigctld:/dev/ttyUSB0", X, "", 0}));
+
+TEST(EndpointLabel, BracketsOnlyIpv6Addresses) {
+    EXPECT_EQ(EndpointLabel("127.0.0.1", 13013), "127.0.0.1:13013");
+    EXPECT_EQ(EndpointLabel("localhost", 4532), "localhost:4532");
+    EXPECT_EQ(EndpointLabel("::1", 13013), "[::1]:13013");
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+#pragma once
+
+// Listening sockets and their accepted peers on the loopback interface, for
+// tests of the port object's network links. Nothing here leaves 127.0.0.1 or
+// ::1. The test plays the server side synchronously: the kernel completes a
+// connection into the listening backlog, so no server thread is needed.
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// A listening TCP socket on an ephemeral port of 127.0.0.1 (or ::1).
+class Listener {
+public:
+    explicit Listener(int backlog = 8, bool ipv6 = false) {
+        fd_ = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0)
+            return;
+        sockaddr_storage address{};
+        socklen_t size = 0;
+        if (ipv6) {
+            auto* a = reinterpret_cast<sockaddr_in6*>(&address);
+            a->sin6_family = AF_INET6;
+            a->sin6_addr = in6addr_loopback;
+            size = sizeof *a;
+        } else {
+            auto* a = reinterpret_cast<sockaddr_in*>(&address);
+            a->sin_family = AF_INET;
+            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            size = sizeof *a;
+        }
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            listen(fd_, backlog) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            Close();
+            return;
+        }
+        port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                           : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    }
+    ~Listener() { Close(); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    unsigned port() const { return port_; }
+    int fd() const { return fd_; }
+
+    // The next connection, waited for up to timeout; -1 when none came.
+    int Accept(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(timeout.count())) != 1)
+            return -1;
+        return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+
+    void Close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    unsigned port_ = 0;
+};
+
+// The server's end of one connection.
+class Peer {
+public:
+    explicit Peer(int fd = -1) : fd_(fd) {}
+    ~Peer() { Close(); }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+
+    bool Write(const std::string& bytes) {
+        return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+    // Reads until count bytes have come, the connection ends or timeout
+    // passes; gives what came.
+    std::string Read(size_t count,
+                     std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
+        return ReadUntil([&](const std::string& got) { return got.size() >= count; }, count,
+                         timeout);
+    }
+    // Reads one line, its "\n" included.
+    std::string ReadLine(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
+        return ReadUntil([](const std::string& got) { return !got.empty() && got.back() == '\n'; },
+                         1, timeout);
+    }
+    void Close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    // One byte at a time while asked for a line, so nothing after it is taken.
+    template <typename Done>
+    std::string ReadUntil(Done done, size_t most, std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        std::string got;
+        while (!done(got)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            pollfd p{fd_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1)
+                break;
+            char buffer[256];
+            const size_t want = most > got.size() ? std::min(most - got.size(), sizeof buffer) : 1;
+            const ssize_t n = recv(fd_, buffer, want, 0);
+            if (n <= 0)
+                break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+
+    int fd_ = -1;
+};
+
+// "127.0.0.1:PORT"
+inline std::string LoopbackName(unsigned port) {
+    return "127.0.0.1:" + std::to_string(port);
+}
