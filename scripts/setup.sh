@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev googletest libbenchmark-dev
     fonts-dejavu-core
-    xvfb xauth xdotool x11-utils imagemagick socat openbox
+    xvfb xauth xdotool x11-utils imagemagick socat openbox libhamlib-utils
 )
 
 missing=()
