@@ -8,6 +8,7 @@ packages=(
     libgtest-dev googletest libbenchmark-dev
     fonts-dejavu-core
     xvfb xauth xdotool x11-utils imagemagick socat openbox libhamlib-utils
+    appstream dpkg-dev groff-base
 )
 
 missing=()

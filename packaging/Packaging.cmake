@@ -1,0 +1,58 @@
+# The licence, the software-centre listing and the man page, and the Debian
+# package that "cpack -G DEB" makes in the build folder from the install rules.
+# Only the program and its resources have install rules, so the package holds
+# no test program or tool whatever BUILD_TESTING says.
+include(GNUInstallDirs)
+
+set(vr_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/vorrim-rozi)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${vr_doc_dir} RENAME copyright)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/io.github.vorrimrozi.VorrimRozi.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The man page shows the version; it is installed compressed, as Debian keeps
+# man pages (gzip -n: no name or time stamp, so every build gives the same bytes).
+set(vr_man_page ${PROJECT_BINARY_DIR}/packaging/vorrim-rozi.1)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/vorrim-rozi.1.in ${vr_man_page} @ONLY)
+find_program(VR_GZIP gzip)
+if(VR_GZIP)
+    execute_process(COMMAND ${VR_GZIP} -9nc ${vr_man_page}
+                    OUTPUT_FILE ${vr_man_page}.gz RESULT_VARIABLE vr_gzip_result)
+    if(vr_gzip_result EQUAL 0)
+        set(vr_man_page ${vr_man_page}.gz)
+    endif()
+endif()
+install(FILES ${vr_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The Debian package. Its dependencies come from dpkg-shlibdeps (package
+# dpkg-dev), which reads the libraries the program links; the Wayland platform
+# plugin is a separate package that the program can do without under X11.
+#
+# cpack (and "make install") package what is built and build nothing first, as
+# "cmake --install" does: otherwise packing after building the program alone
+# would first build every test program.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(VR_PACKAGE_MAINTAINER "The Vorrim-Rozi developers <vorrim-rozi@localhost>"
+    CACHE STRING "Maintainer field of the Debian package: Name <e-mail>")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vorrim-rozi)
+set(CPACK_PACKAGE_VENDOR "The Vorrim-Rozi developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "analog S-meter for a software-defined radio, read over CAT")
+# The long description as Debian shows it, in lines of under 80 characters.
+set(CPACK_PACKAGE_DESCRIPTION [=[
+Vorrim-Rozi shows the signal strength of receiver 1 or 2 of a
+software-defined radio on an analog meter: a small, borderless window that
+stays on top, with a needle over a meter face. It polls the SDR console
+program's CAT interface over a serial port and turns each S-meter reply into
+a level in dBm. Two copies can run side by side, one per receiver.]=])
+# The package installs where the build says it will (CMAKE_INSTALL_PREFIX), so
+# the paths built into the program and the menu entry hold in it too; a
+# package for Debian is configured with -DCMAKE_INSTALL_PREFIX=/usr.
+set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VR_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+include(CPack)

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Builds the Debian package of this build folder with cpack, unpacks it into a
+# scratch root (dpkg -x) and checks what a user gets: its control fields and
+# dependencies, every file the desktop and the software centre need, and no
+# file besides them (no test program or tool).
+set -euo pipefail
+src=${VR_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
+build=${VR_BUILD_DIR:?the build folder, set by CTest}
+version=${VR_VERSION:?the project version, set by CTest}
+prefix=${VR_PREFIX:?the install prefix, set by CTest}
+p=${prefix#/} # the prefix as a path inside the package: usr, usr/local
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vr-package.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# cpack first brings the build up to date (nothing to do after a full build).
+if ! (cd "$build" && cpack -G DEB -B "$scratch/out") >"$scratch/cpack.log" 2>&1; then
+    cat "$scratch/cpack.log" >&2
+    fail "cpack -G DEB"
+fi
+debs=("$scratch"/out/vorrim-rozi_*.deb)
+[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "no single vorrim-rozi_*.deb in: $(ls "$scratch/out")"
+deb=${debs[0]}
+
+# Control fields: name, version, section, a maintainer with an address, a
+# description, and the libraries the program links declared as dependencies.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = vorrim-rozi ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), project version $version"
+[ "$(field Section)" = hamradio ] || fail "Section: $(field Section)"
+field Maintainer | grep -Eq '^[^<]+ <[^@> ]+@[^> ]+>$' || fail "Maintainer: $(field Maintainer)"
+[ -n "$(field Description)" ] || fail "no Description"
+depends=$(field Depends)
+depends_names=$(sed -e 's/ *([^)]*)//g' -e 's/ *[,|] */\n/g' <<<"$depends")
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
+    grep -qxF "$lib" <<<"$depends_names" || fail "Depends lacks $lib: $depends"
+done
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+
+metainfo=$p/share/metainfo/io.github.vorrimrozi.VorrimRozi.metainfo.xml
+desktop=$p/share/applications/vorrim-rozi.desktop
+expected=(
+    "$desktop"
+    "$metainfo"
+    "$p/share/icons/hicolor/scalable/apps/vorrim-rozi.svg"
+    "$p/share/man/man1/vorrim-rozi.1.gz"
+    "$p/share/doc/vorrim-rozi/copyright"
+)
+for size in 16 32 48 64 128 256; do
+    expected+=("$p/share/icons/hicolor/${size}x$size/apps/vorrim-rozi.png")
+done
+for f in "${expected[@]}"; do
+    [[ -f $root/$f && -s $root/$f ]] || fail "missing or empty: /$f"
+done
+[ -x "$root/$p/bin/vorrim-rozi" ] || fail "no executable /$p/bin/vorrim-rozi"
+cmp -s "$root/$p/share/doc/vorrim-rozi/copyright" "$src/LICENSE" || fail "copyright is not LICENSE"
+
+# The example settings file, with the port key the program reads first.
+example=$(find "$root/$p/share" -name 'ConfigVorrim-Rozi*.txt' | head -n1)
+[ -n "$example" ] || fail "no example settings file under /$p/share"
+grep -q '^ComCat1=' "$example" || fail "example settings without ComCat1: ${example#"$root"}"
+
+# Every file of the program's data folders that the program names by its full
+# path (the example, in its error box and --help) is in the package there: a
+# program built for one prefix and packed for another would name a missing file.
+while IFS= read -r named; do
+    [ -f "$root$named" ] || fail "the program names $named, which the package lacks"
+done < <(grep -aoE '(/[A-Za-z0-9_.+-]+)+/share/vorrim-rozi/[A-Za-z0-9_.+-]+' "$root/$p/bin/vorrim-rozi" | sort -u)
+
+# The menu entry starts something the package installs: Exec and TryExec
+# name either a file in the package (absolute) or a program in its bin/.
+bin_programs=(vorrim-rozi)
+for key in Exec TryExec; do
+    cmd=$(sed -n "s/^$key=\([^ ]*\).*/\1/p" "$root/$desktop")
+    case $cmd in
+    "") [ "$key" = TryExec ] || fail "menu entry without Exec" ;;
+    /*) [ -x "$root$cmd" ] || fail "$key=$cmd is not an executable file of the package" ;;
+    *) [ -x "$root/$p/bin/$cmd" ] || fail "$key=$cmd is not in /$p/bin of the package" ;;
+    esac
+    case $cmd in "$prefix"/bin/* | [!/]*) bin_programs+=("${cmd##*/}") ;; esac
+done
+
+# The listing validates in the installed tree, which also finds its menu entry
+# and icon there.
+appstreamcli validate-tree --no-net --strict "$root/$p" >"$scratch/validate.log" 2>&1 || {
+    cat "$scratch/validate.log" >&2
+    fail "appstreamcli validate-tree"
+}
+
+# The man page renders without a groff warning.
+warnings=$(zcat "$root/$p/share/man/man1/vorrim-rozi.1.gz" | groff -man -ww -z -Tutf8 2>&1) || true
+[ -z "$warnings" ] || fail "man page: $warnings"
+
+# Nothing else: only the program's own folders, and in bin/ only the
+# program and what the menu entry starts.
+while IFS= read -r f; do
+    rel=${f#"$root"/}
+    [ "${rel#"$p"/}" != "$rel" ] || fail "file outside /$p in the package: /$rel"
+    case ${rel#"$p"/} in
+    bin/*)
+        name=${rel#"$p"/bin/}
+        [[ " ${bin_programs[*]} " == *" $name "* ]] || fail "unexpected program in the package: /$rel"
+        ;;
+    share/applications/vorrim-rozi.desktop | share/metainfo/"${metainfo##*/}") ;;
+    share/man/man1/vorrim-rozi.1.gz | share/icons/hicolor/*/apps/vorrim-rozi.*) ;;
+    share/doc/vorrim-rozi/* | share/vorrim-rozi/* | lib/vorrim-rozi/* | libexec/vorrim-rozi/*) ;;
+    *) fail "unexpected file in the package: /$rel" ;;
+    esac
+done < <(find "$root" ! -type d)
+echo "package ok: $(basename "$deb"), Depends: $depends"
