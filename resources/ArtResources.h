@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QImage>
+#include <QString>
+
 // Resource paths of the embedded pictures (resources.qrc). Linking vr_resources
 // is all it takes to have them; no initialisation call is needed.
 namespace art {
@@ -40,5 +43,15 @@ inline constexpr char kIcon256[] = ":/art/icon_256.png";
 
 // True when the pictures are embedded in this program (a check for start-up).
 bool ArtResourcesPresent();
+
+// Every picture above but the icons has a twin drawn at twice the pixels from
+// the same geometry, "name@2x.png", for screens of a device pixel ratio above
+// 1. The twin's resource path.
+QString Resource2x(const QString& resource);
+
+// The twin of a picture with its device pixel ratio set to 2, so that painted
+// in the place of the 1x picture it covers the same logical pixels, one image
+// pixel per device pixel at a ratio of 2. Null when there is none.
+QImage LoadPicture2x(const QString& resource);
 
 } // namespace art

@@ -1,5 +1,6 @@
 // Checks the committed pictures: sizes and colour depth, opaque buttons, the
-// embedded copies, and the scale of both faces against the needle's angles.
+// embedded copies, the 2x twins beside the 1x pictures, and the scale of both
+// faces at 1x and at 2x against the needle's angles.
 
 #include "meter/NeedleAngle.h"
 #include "resources/ArtResources.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -34,6 +37,11 @@ struct Picture {
 
 QSize ToQSize(layout::Size size) {
     return {size.width, size.height};
+}
+
+// "name.png" at 1x, "name@2x.png" at 2x.
+QString AtScale(const QString& name, int scale) {
+    return scale == 1 ? name : art::Resource2x(name);
 }
 
 const Picture kWindowPictures[] = {
@@ -73,14 +81,53 @@ bool IsTrueColourPng(const QByteArray& png) {
            png.at(24) == 8 && png.at(25) == 2;
 }
 
-TEST(Artwork, WindowPicturesAre24BitAtTheirSizes) {
+TEST(Artwork, WindowPicturesAre24BitAtTheirSizesAt1xAnd2x) {
     for (const Picture& picture : kWindowPictures) {
+        for (int scale : {1, 2}) {
+            const QString name = AtScale(QString::fromLatin1(picture.name), scale);
+            SCOPED_TRACE(name.toStdString());
+            const QByteArray png = ReadAll(OnDisk(name));
+            ASSERT_FALSE(png.isEmpty());
+            EXPECT_TRUE(IsTrueColourPng(png));
+            const QImage image = QImage::fromData(png);
+            EXPECT_EQ(image.size(), ToQSize(picture.size) * scale);
+        }
+    }
+}
+
+// A twin shows what its picture shows: averaged down over each 2 x 2 block it
+// stays close to the 1x picture (small text differs most, as its glyphs are
+// drawn anew at each size). A twin drawn one logical pixel off differs by
+// several times as much on the faces, the lit lamps and most buttons.
+TEST(Artwork, TwinsAveragedDownMatchTheirPictures) {
+    for (const Picture& picture : kWindowPictures) {
+        const QString name = QString::fromLatin1(picture.name);
         SCOPED_TRACE(picture.name);
-        const QByteArray png = ReadAll(OnDisk(picture.name));
-        ASSERT_FALSE(png.isEmpty());
-        EXPECT_TRUE(IsTrueColourPng(png));
-        const QImage image = QImage::fromData(png);
-        EXPECT_EQ(image.size(), ToQSize(picture.size));
+        const QImage small = QImage(OnDisk(name)).convertToFormat(QImage::Format_RGB32);
+        const QImage twin = QImage(OnDisk(AtScale(name, 2))).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(twin.size(), small.size() * 2);
+        long total = 0;
+        int far = 0;
+        for (int y = 0; y < small.height(); ++y)
+            for (int x = 0; x < small.width(); ++x) {
+                int sum[3] = {0, 0, 0};
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        const QRgb p = twin.pixel(2 * x + dx, 2 * y + dy);
+                        sum[0] += qRed(p);
+                        sum[1] += qGreen(p);
+                        sum[2] += qBlue(p);
+                    }
+                const QRgb p = small.pixel(x, y);
+                const int difference =
+                    std::max({std::abs(sum[0] / 4 - qRed(p)), std::abs(sum[1] / 4 - qGreen(p)),
+                              std::abs(sum[2] / 4 - qBlue(p))});
+                total += difference;
+                far += difference > 96;
+            }
+        const double pixels = double(small.width()) * small.height();
+        EXPECT_LT(total / pixels, 8.0);
+        EXPECT_LT(far / pixels, 0.005);
     }
 }
 
@@ -100,21 +147,25 @@ TEST(Artwork, IconsAndDesktopFileExist) {
 // everywhere. A pressed picture must also differ from the released one.
 TEST(Artwork, ButtonsHaveNoPureWhiteAndLookPressedWhenDown) {
     for (const Picture& picture : kWindowPictures) {
-        const QString name = QString::fromLatin1(picture.name);
-        if (!name.startsWith("button_"))
+        const QString name1x = QString::fromLatin1(picture.name);
+        if (!name1x.startsWith("button_"))
             continue;
-        SCOPED_TRACE(picture.name);
-        const QImage image = QImage(OnDisk(name)).convertToFormat(QImage::Format_RGB32);
-        ASSERT_FALSE(image.isNull());
-        int whites = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                whites += image.pixel(x, y) == qRgb(255, 255, 255);
-        EXPECT_EQ(whites, 0);
-        if (name.endsWith("_down.png")) {
-            QString up = name;
-            up.replace("_down.png", "_up.png");
-            EXPECT_NE(image, QImage(OnDisk(up)).convertToFormat(QImage::Format_RGB32));
+        for (int scale : {1, 2}) {
+            const QString name = AtScale(name1x, scale);
+            SCOPED_TRACE(name.toStdString());
+            const QImage image = QImage(OnDisk(name)).convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(image.isNull());
+            int whites = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    whites += image.pixel(x, y) == qRgb(255, 255, 255);
+            EXPECT_EQ(whites, 0);
+            if (name1x.endsWith("_down.png")) {
+                QString up = name1x;
+                up.replace("_down.png", "_up.png");
+                EXPECT_NE(image,
+                          QImage(OnDisk(AtScale(up, scale))).convertToFormat(QImage::Format_RGB32));
+            }
         }
     }
 }
@@ -131,8 +182,21 @@ TEST(Artwork, EmbeddedPicturesAreTheCommittedFiles) {
         ASSERT_FALSE(embedded.isEmpty());
         EXPECT_EQ(embedded, ReadAll(OnDisk(picture.name)));
     }
+    for (const Picture& picture : kWindowPictures) {
+        const QString twin = art::Resource2x(QString::fromLatin1(picture.name));
+        SCOPED_TRACE(twin.toStdString());
+        const QByteArray embedded = ReadAll(QStringLiteral(":/art/") + twin);
+        ASSERT_FALSE(embedded.isEmpty());
+        EXPECT_EQ(embedded, ReadAll(OnDisk(twin)));
+    }
+    // The 1x path loads the 1x picture; the twin comes with a ratio of 2 and
+    // covers the same logical size.
     EXPECT_EQ(QImage(art::kFaceWood).size(), ToQSize(layout::kWindow));
     EXPECT_EQ(QImage(art::kSetupDisabled).size(), ToQSize(layout::kButtonSize));
+    const QImage twin = art::LoadPicture2x(art::kSetupDisabled);
+    EXPECT_EQ(twin.devicePixelRatio(), 2.0);
+    EXPECT_EQ(twin.deviceIndependentSize().toSize(), ToQSize(layout::kButtonSize));
+    EXPECT_TRUE(art::LoadPicture2x(art::kIcon16).isNull());
 }
 
 // ---- The scale ----
@@ -146,17 +210,30 @@ bool IsInk(QRgb pixel, Ink ink) {
     return r > 150 && g < 90 && b < 90;
 }
 
+// The pixel of a face drawn at scale that holds the needle's point at radius
+// along angle: at 1x the needle's own rounding; at 2x the same point in
+// doubled coordinates.
+QPoint RayPixel(double angle, double radius, int scale) {
+    if (scale == 1) {
+        const NeedlePoint p = NeedlePointAt(angle, radius);
+        return {p.x, p.y};
+    }
+    const double x = scale * (kPivotX - radius * std::cos(angle));
+    const double y = scale * (kPivotY - radius * std::sin(angle));
+    return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
+}
+
 // Pixels of one ink along the ray at angle, in the band where the marks stand
-// (the needle's tip reaches radius 145).
-int InkAlongRay(const QImage& face, double angle, Ink ink) {
+// (the needle's tip reaches radius 145), on a face drawn at scale.
+int InkAlongRay(const QImage& face, double angle, Ink ink, int scale = 1) {
     QSet<QPair<int, int>> seen;
     int count = 0;
-    for (double radius = 135; radius <= 145; radius += 0.25) {
-        const NeedlePoint p = NeedlePointAt(angle, radius);
-        if (seen.contains({p.x, p.y}))
+    for (double radius = 135; radius <= 145; radius += 0.25 / scale) {
+        const QPoint p = RayPixel(angle, radius, scale);
+        if (seen.contains({p.x(), p.y()}))
             continue;
-        seen.insert({p.x, p.y});
-        count += IsInk(face.pixel(p.x, p.y), ink);
+        seen.insert({p.x(), p.y()});
+        count += IsInk(face.pixel(p), ink);
     }
     return count;
 }
@@ -183,13 +260,27 @@ std::vector<ScaleMark> AllMarks() {
     return marks;
 }
 
-class FaceScale : public ::testing::TestWithParam<const char*> {
+struct FaceAtScale {
+    const char* name;
+    int scale;
+};
+
+void PrintTo(const FaceAtScale& face, std::ostream* out) {
+    *out << face.name << " at " << face.scale << "x";
+}
+
+class FaceScale : public ::testing::TestWithParam<FaceAtScale> {
 protected:
     void SetUp() override {
-        face = QImage(OnDisk(GetParam())).convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(face.size(), ToQSize(layout::kWindow));
+        scale = GetParam().scale;
+        face = QImage(OnDisk(AtScale(QString::fromLatin1(GetParam().name), scale)))
+                   .convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(face.size(), ToQSize(layout::kWindow) * scale);
     }
+    int InkOnRay(double angle, Ink ink) const { return InkAlongRay(face, angle, ink, scale); }
+
     QImage face;
+    int scale = 1;
 };
 
 TEST_P(FaceScale, EveryMajorMarkLiesOnItsNeedleRayInItsColour) {
@@ -199,8 +290,8 @@ TEST_P(FaceScale, EveryMajorMarkLiesOnItsNeedleRayInItsColour) {
         SCOPED_TRACE(mark.level);
         const double angle = AngleForLevel(mark.level);
         const Ink other = mark.ink == Ink::Black ? Ink::Red : Ink::Black;
-        EXPECT_GE(InkAlongRay(face, angle, mark.ink), 4);
-        EXPECT_EQ(InkAlongRay(face, angle, other), 0);
+        EXPECT_GE(InkOnRay(angle, mark.ink), 4 * scale);
+        EXPECT_EQ(InkOnRay(angle, other), 0);
     }
 }
 
@@ -215,7 +306,7 @@ TEST_P(FaceScale, MarksStandAtTheTabulatedAngles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mark);
-        EXPECT_GE(InkAlongRay(face, c.anglePerPi * kPi, c.ink), 4);
+        EXPECT_GE(InkOnRay(c.anglePerPi * kPi, c.ink), 4 * scale);
     }
 }
 
@@ -228,25 +319,31 @@ TEST_P(FaceScale, NothingMidwayBetweenNeighbouringMarks) {
             (AngleForLevel(marks[i - 1].level) + AngleForLevel(marks[i].level)) / 2;
         SCOPED_TRACE(testing::Message()
                      << "between " << marks[i - 1].level << " and " << marks[i].level << " dBm");
-        EXPECT_EQ(InkAlongRay(face, midway, Ink::Black), 0);
-        EXPECT_EQ(InkAlongRay(face, midway, Ink::Red), 0);
+        EXPECT_EQ(InkOnRay(midway, Ink::Black), 0);
+        EXPECT_EQ(InkOnRay(midway, Ink::Red), 0);
     }
 }
 
 TEST_P(FaceScale, DarkHubOverThePivotAndACreamDial) {
     const QPoint pivot(kPivotX, kPivotY);
     for (const QPoint inHub : {pivot, pivot + QPoint(0, -18), pivot + QPoint(-17, 0)})
-        EXPECT_LT(qGray(face.pixel(inHub)), 90) << inHub.x() << "," << inHub.y();
-    const QRgb dial = face.pixel(kPivotX, 60);
+        EXPECT_LT(qGray(face.pixel(inHub * scale)), 90) << inHub.x() << "," << inHub.y();
+    const QRgb dial = face.pixel(QPoint(kPivotX, 60) * scale);
     EXPECT_GT(qRed(dial), 200);
     EXPECT_GT(qGreen(dial), 190);
     EXPECT_GT(qRed(dial), qBlue(dial) + 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothFaces, FaceScale, ::testing::Values("face_wood.png", "face_black.png"),
-    [](const auto& info) {
-        return QString::fromLatin1(info.param).section('.', 0, 0).toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P(BothFacesAtBothScales, FaceScale,
+                         ::testing::Values(FaceAtScale{"face_wood.png", 1},
+                                           FaceAtScale{"face_black.png", 1},
+                                           FaceAtScale{"face_wood.png", 2},
+                                           FaceAtScale{"face_black.png", 2}),
+                         [](const auto& info) {
+                             return QString::fromLatin1(info.param.name)
+                                 .section('.', 0, 0)
+                                 .append(QStringLiteral("_%1x").arg(info.param.scale))
+                                 .toStdString();
+                         });
 
 } // namespace

@@ -108,28 +108,30 @@ void DrawSymbol(QPainter& p, ButtonSymbol symbol, const QColor& colour) {
 
 } // namespace
 
-QImage DrawButton(ButtonSymbol symbol, ButtonBody body, ButtonState state) {
+QImage DrawButton(ButtonSymbol symbol, ButtonBody body, ButtonState state, int scale) {
     const int w = kButtonSize.width();
     const int h = kButtonSize.height();
     const BodyColours colours = ColoursFor(body, state);
-    QImage button = NewPicture(w, h);
+    QImage button = NewPicture(w * scale, h * scale);
     button.fill(QColor(6, 6, 6)); // the rim
     QPainter p(&button);
+    ScaleTo(p, scale);
 
     QLinearGradient fill(QPointF(0, 1), QPointF(0, h - 1));
     fill.setColorAt(0, colours.top);
     fill.setColorAt(1, colours.bottom);
-    p.fillRect(QRect(1, 1, w - 2, h - 2), fill);
+    p.fillRect(QRectF(1, 1, w - 2, h - 2), fill);
 
     const bool down = state == ButtonState::Down;
     // Raised: light top and left, dark bottom and right. Pressed: a shadow inside
-    // the top and left edges instead.
-    p.setPen(down ? colours.shadow : colours.highlight);
-    p.drawLine(1, 1, w - 2, 1);
-    p.drawLine(1, 1, 1, h - 2);
-    p.setPen(down ? colours.bottom : colours.shadow);
-    p.drawLine(1, h - 2, w - 2, h - 2);
-    p.drawLine(w - 2, 1, w - 2, h - 2);
+    // the top and left edges instead. Each edge is a row or column one unit
+    // wide, filled as a rectangle so that it covers whole pixels at any scale.
+    const QColor topLeft = down ? colours.shadow : colours.highlight;
+    p.fillRect(QRectF(1, 1, w - 2, 1), topLeft);
+    p.fillRect(QRectF(1, 1, 1, h - 2), topLeft);
+    const QColor bottomRight = down ? colours.bottom : colours.shadow;
+    p.fillRect(QRectF(1, h - 2, w - 2, 1), bottomRight);
+    p.fillRect(QRectF(w - 2, 1, 1, h - 2), bottomRight);
 
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);

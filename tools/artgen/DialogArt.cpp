@@ -21,21 +21,30 @@ QPoint ToQPoint(NeedlePoint point) {
 
 } // namespace
 
-QImage DrawMeterWindow(const QImage& face, int level) {
+QImage DrawMeterWindow(const QImage& face, int level, int scale) {
     QImage window = face.convertToFormat(QImage::Format_RGB32);
     QPainter p(&window);
-    p.drawImage(kLampRx1, DrawLamp(true));
-    p.drawImage(kLampRx2, DrawLamp(false));
+    p.drawImage(kLampRx1 * scale, DrawLamp(true, scale));
+    p.drawImage(kLampRx2 * scale, DrawLamp(false, scale));
     const ButtonState up = ButtonState::Up;
-    p.drawImage(kButtonSetup,
-                DrawButton(ButtonSymbol::Setup, ButtonBody::Black, ButtonState::Disabled));
-    p.drawImage(kButtonSynch, DrawButton(ButtonSymbol::Synch, ButtonBody::Green, up));
-    p.drawImage(kButtonAvg, DrawButton(ButtonSymbol::Avg, ButtonBody::Black, up));
-    p.drawImage(kButtonMinimise, DrawButton(ButtonSymbol::Minimise, ButtonBody::Black, up));
-    p.drawImage(kButtonClose, DrawButton(ButtonSymbol::Close, ButtonBody::Black, up));
+    const struct {
+        QPoint place;
+        ButtonSymbol symbol;
+        ButtonBody body;
+        ButtonState state;
+    } buttons[] = {
+        {kButtonSetup, ButtonSymbol::Setup, ButtonBody::Black, ButtonState::Disabled},
+        {kButtonSynch, ButtonSymbol::Synch, ButtonBody::Green, up},
+        {kButtonAvg, ButtonSymbol::Avg, ButtonBody::Black, up},
+        {kButtonMinimise, ButtonSymbol::Minimise, ButtonBody::Black, up},
+        {kButtonClose, ButtonSymbol::Close, ButtonBody::Black, up},
+    };
+    for (const auto& b : buttons)
+        p.drawImage(b.place * scale, DrawButton(b.symbol, b.body, b.state, scale));
 
     // The needle as the meter draws it: a grey outline under a dark core.
     const double angle = AngleForLevel(level);
+    ScaleTo(p, scale);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(128, 128, 128), 3));
     p.drawLine(ToQPoint(NeedlePointAt(angle, 25)), ToQPoint(NeedlePointAt(angle, kNeedleReach)));
@@ -45,22 +54,24 @@ QImage DrawMeterWindow(const QImage& face, int level) {
     return window;
 }
 
-QImage DrawInfoPicture(const QImage& meterWindow) {
-    return meterWindow.scaled(177, 98, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+QImage DrawInfoPicture(const QImage& meterWindow, int scale) {
+    return meterWindow
+        .scaled(177 * scale, 98 * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_RGB32);
 }
 
-QImage DrawBanner() {
+QImage DrawBanner(int scale) {
     const int w = 412, h = 40;
-    QImage banner = NewPicture(w, h);
+    QImage banner = NewPicture(w * scale, h * scale);
     QPainter p(&banner);
+    ScaleTo(p, scale);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
     QLinearGradient ground(QPointF(0, 0), QPointF(0, h));
     ground.setColorAt(0, QColor(44, 44, 48));
     ground.setColorAt(1, QColor(14, 14, 16));
-    p.fillRect(banner.rect(), ground);
+    p.fillRect(QRect(0, 0, w, h), ground);
     p.setPen(QColor(206, 24, 20));
     p.drawLine(QPointF(0, h - 1.5), QPointF(w, h - 1.5));
 

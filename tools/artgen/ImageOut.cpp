@@ -13,6 +13,11 @@ QImage NewPicture(int width, int height) {
     return image;
 }
 
+void ScaleTo(QPainter& painter, int scale) {
+    if (scale != 1)
+        painter.scale(scale, scale);
+}
+
 void AvoidPureWhite(QImage& image) {
     const QRgb white = qRgb(255, 255, 255);
     for (int y = 0; y < image.height(); ++y) {

@@ -8,10 +8,11 @@
 
 namespace art {
 
-QImage DrawLamp(bool lit) {
-    QImage lamp = NewPicture(kLampSize.width(), kLampSize.height());
+QImage DrawLamp(bool lit, int scale) {
+    QImage lamp = NewPicture(kLampSize.width() * scale, kLampSize.height() * scale);
     lamp.fill(QColor(24, 22, 20)); // the socket shows at the rounded corners
     QPainter p(&lamp);
+    ScaleTo(p, scale);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF body(0.5, 0.5, kLampSize.width() - 1, kLampSize.height() - 1);
     QLinearGradient glow(body.topLeft(), body.bottomLeft());

@@ -1,6 +1,7 @@
 #include "MeterFace.h"
 
 #include "ArtFonts.h"
+#include "ImageOut.h"
 #include "Layout.h"
 #include "meter/NeedleAngle.h"
 
@@ -225,9 +226,10 @@ QPointF DialPoint(double angle, double radius) {
     return QPointF(kPivotX - radius * std::cos(angle), kPivotY - radius * std::sin(angle));
 }
 
-QImage DrawFace(BoxStyle style) {
-    QImage face = BoxMaterial(style, kFaceWidth, kFaceHeight);
+QImage DrawFace(BoxStyle style, int scale) {
+    QImage face = BoxMaterial(style, kFaceWidth, kFaceHeight, scale);
     QPainter p(&face);
+    ScaleTo(p, scale);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     DrawBoxEdges(p, style);

@@ -59,7 +59,7 @@ QRgb Mix(const double a[3], const double b[3], double t) {
 
 // Flat-sawn board seen from the front: growth rings cut at a shallow angle give
 // long wavy stripes of dark latewood, with fine fibres running along the board.
-QRgb WoodPixel(int x, int y, int height) {
+QRgb WoodPixel(double x, double y, int height) {
     static const double earlywood[3] = {184, 118, 60};
     static const double latewood[3] = {96, 50, 22};
 
@@ -81,7 +81,7 @@ QRgb WoodPixel(int x, int y, int height) {
     return Mix(earlywood, latewood, std::clamp(t, 0.0, 1.0));
 }
 
-QRgb BlackPixel(int x, int y, int height) {
+QRgb BlackPixel(double x, double y, int height) {
     const double base = 34.0 - 18.0 * y / double(std::max(1, height - 1));
     const double grain = 3.0 * (ValueNoise(x * 0.7, y * 0.7, kSeed + 91) - 0.5);
     const int v = Channel(base + grain);
@@ -90,12 +90,18 @@ QRgb BlackPixel(int x, int y, int height) {
 
 } // namespace
 
-QImage BoxMaterial(BoxStyle style, int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = style == BoxStyle::Wood ? WoodPixel(x, y, height) : BlackPixel(x, y, height);
+QImage BoxMaterial(BoxStyle style, int width, int height, int scale) {
+    QImage image(width * scale, height * scale, QImage::Format_RGB32);
+    for (int row = 0; row < image.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+        // Each pixel samples the material at its own centre in picture units,
+        // so a larger scale shows the same board in finer detail.
+        const double y = (row + 0.5) / scale - 0.5;
+        for (int column = 0; column < image.width(); ++column) {
+            const double x = (column + 0.5) / scale - 0.5;
+            line[column] =
+                style == BoxStyle::Wood ? WoodPixel(x, y, height) : BlackPixel(x, y, height);
+        }
     }
     return image;
 }

@@ -1,7 +1,9 @@
 // Draws every picture of the program into the folder given on the command line:
 //   vorrim-rozi-artgen <folder>
-// The output is the same on every run, so the committed files only change when
-// the drawing code does.
+// Each picture of the window and the dialog comes twice from one drawing:
+// name.png at 1x and name@2x.png at twice the pixels, for screens of a device
+// pixel ratio above 1. The output is the same on every run, so the committed
+// files only change when the drawing code does.
 
 #include "AppIcon.h"
 #include "ArtFonts.h"
@@ -21,7 +23,14 @@ namespace {
 
 using namespace art;
 
-bool WriteButtons(const QString& folder) {
+// "name.png" at 1x, "name@2x.png" at 2x.
+QString AtScale(const QString& name, int scale) {
+    if (scale == 1)
+        return name;
+    return name.section('.', 0, 0) + QStringLiteral("@%1x.").arg(scale) + name.section('.', 1);
+}
+
+bool WriteButtons(const QString& folder, int scale) {
     struct Set {
         const char* name;
         ButtonSymbol symbol;
@@ -40,17 +49,37 @@ bool WriteButtons(const QString& folder) {
     bool ok = true;
     for (const Set& set : sets) {
         const QString stem = QStringLiteral("button_%1_").arg(QLatin1String(set.name));
-        ok &=
-            SavePicture(DrawButton(set.symbol, set.body, ButtonState::Up), folder, stem + "up.png");
-        ok &= SavePicture(DrawButton(set.symbol, set.body, ButtonState::Down), folder,
-                          stem + "down.png");
+        ok &= SavePicture(DrawButton(set.symbol, set.body, ButtonState::Up, scale), folder,
+                          AtScale(stem + "up.png", scale));
+        ok &= SavePicture(DrawButton(set.symbol, set.body, ButtonState::Down, scale), folder,
+                          AtScale(stem + "down.png", scale));
         if (set.withDisabled)
-            ok &= SavePicture(DrawButton(set.symbol, set.body, ButtonState::Disabled), folder,
-                              stem + "disabled.png");
+            ok &= SavePicture(DrawButton(set.symbol, set.body, ButtonState::Disabled, scale),
+                              folder, AtScale(stem + "disabled.png", scale));
     }
     return ok;
 }
 
+// The window's and the dialog's pictures at one scale.
+bool WritePictures(const QString& folder, int scale) {
+    const QImage wood = DrawFace(BoxStyle::Wood, scale);
+    const QImage black = DrawFace(BoxStyle::Black, scale);
+    bool ok = SavePicture(wood, folder, AtScale("face_wood.png", scale));
+    ok &= SavePicture(black, folder, AtScale("face_black.png", scale));
+    for (const char* rx : {"rx1", "rx2"}) {
+        ok &= SavePicture(DrawLamp(true, scale), folder,
+                          AtScale(QStringLiteral("lamp_%1_on.png").arg(rx), scale));
+        ok &= SavePicture(DrawLamp(false, scale), folder,
+                          AtScale(QStringLiteral("lamp_%1_off.png").arg(rx), scale));
+    }
+    ok &= WriteButtons(folder, scale);
+    ok &= SavePicture(DrawInfoPicture(DrawMeterWindow(wood, -56, scale), scale), folder,
+                      AtScale("info.png", scale));
+    ok &= SavePicture(DrawBanner(scale), folder, AtScale("banner.png", scale));
+    return ok;
+}
+
+// The icon comes in sizes of its own; it has no 2x pictures.
 bool WriteIcons(const QString& folder) {
     QFile svg(QDir(folder).filePath(QStringLiteral("icon.svg")));
     bool ok = svg.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
@@ -86,17 +115,9 @@ int main(int argc, char* argv[]) {
     if (!LoadFonts())
         return 1;
 
-    const QImage wood = DrawFace(BoxStyle::Wood);
-    const QImage black = DrawFace(BoxStyle::Black);
-    bool ok = SavePicture(wood, folder, "face_wood.png");
-    ok &= SavePicture(black, folder, "face_black.png");
-    for (const char* rx : {"rx1", "rx2"}) {
-        ok &= SavePicture(DrawLamp(true), folder, QStringLiteral("lamp_%1_on.png").arg(rx));
-        ok &= SavePicture(DrawLamp(false), folder, QStringLiteral("lamp_%1_off.png").arg(rx));
-    }
-    ok &= WriteButtons(folder);
-    ok &= SavePicture(DrawInfoPicture(DrawMeterWindow(wood, -56)), folder, "info.png");
-    ok &= SavePicture(DrawBanner(), folder, "banner.png");
+    bool ok = true;
+    for (int scale : {1, 2})
+        ok &= WritePictures(folder, scale);
     ok &= WriteIcons(folder);
     return ok ? 0 : 1;
 }

@@ -27,22 +27,57 @@ void TAntButton::SetTransparentColor(const QColor& value) {
 
 void TAntButton::SetBitmapUp(const QImage& value) {
     FBitmapUp = value;
+    FBitmapUp2x = QImage();
     BitmapUpChanged();
 }
 
 void TAntButton::SetBitmapDown(const QImage& value) {
     FBitmapDown = value;
+    FBitmapDown2x = QImage();
     BitmapDownChanged();
 }
 
 void TAntButton::SetBitmapOver(const QImage& value) {
     FBitmapOver = value;
+    FBitmapOver2x = QImage();
     BitmapOverChanged();
 }
 
 void TAntButton::SetBitmapDisabled(const QImage& value) {
     FBitmapDisabled = value;
+    FBitmapDisabled2x = QImage();
     BitmapDisabledChanged();
+}
+
+namespace {
+
+QImage AsTwin(const QImage& value) {
+    QImage twin = value;
+    if (!twin.isNull())
+        twin.setDevicePixelRatio(2);
+    return twin;
+}
+
+} // namespace
+
+void TAntButton::SetBitmapUp2x(const QImage& value) {
+    FBitmapUp2x = AsTwin(value);
+    Invalidate();
+}
+
+void TAntButton::SetBitmapDown2x(const QImage& value) {
+    FBitmapDown2x = AsTwin(value);
+    Invalidate();
+}
+
+void TAntButton::SetBitmapOver2x(const QImage& value) {
+    FBitmapOver2x = AsTwin(value);
+    Invalidate();
+}
+
+void TAntButton::SetBitmapDisabled2x(const QImage& value) {
+    FBitmapDisabled2x = AsTwin(value);
+    Invalidate();
 }
 
 void TAntButton::SetCaption(const QString& value) {
@@ -201,17 +236,38 @@ const QImage* TAntButton::ChosenPicture() const {
     return picture->isNull() ? nullptr : picture;
 }
 
-void TAntButton::DrawPicture(QPainter& painter, const QImage& picture) {
-    const bool cached = !FPaintedImage.isNull() && FPaintedImage.size() == size() &&
-                        FPaintedSource.cacheKey() == picture.cacheKey() &&
+const QImage& TAntButton::TwinOf(const QImage* picture) const {
+    if (picture == &FBitmapDown)
+        return FBitmapDown2x;
+    if (picture == &FBitmapOver)
+        return FBitmapOver2x;
+    if (picture == &FBitmapDisabled)
+        return FBitmapDisabled2x;
+    return FBitmapUp2x;
+}
+
+void TAntButton::DrawPicture(QPainter& painter, const QImage& picture, const QImage& twin) {
+    // The twin where the painter's device has more than one pixel per logical
+    // pixel; it covers the same logical area as the picture.
+    const QPaintDevice* device = painter.device();
+    const bool sharp = device && device->devicePixelRatio() > 1 && !twin.isNull() &&
+                       twin.size() == picture.size() * 2;
+    const QImage& shown = sharp ? twin : picture;
+    const int scale = sharp ? 2 : 1;
+    const QSize area = size() * scale;
+    const bool cached = !FPaintedImage.isNull() && FPaintedImage.size() == area &&
+                        FPaintedSource.cacheKey() == shown.cacheKey() &&
                         FPaintedColor == FTransparentColor;
     if (!cached) {
-        FPaintedSource = picture;
+        FPaintedSource = shown;
         FPaintedColor = FTransparentColor;
-        FPaintedImage = CreateTransparentPicture(picture, size(), FTransparentColor);
+        FPaintedImage = CreateTransparentPicture(shown, area, FTransparentColor);
+        FPaintedImage.setDevicePixelRatio(scale);
     }
+    if (sharp && device->devicePixelRatio() != 2)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform); // scaled down to 1.25, 1.5...
     if (FPaintedImage.isNull())
-        painter.drawImage(0, 0, picture); // no memory for transparency: draw it plain
+        painter.drawImage(0, 0, shown); // no memory for transparency: draw it plain
     else
         painter.drawImage(0, 0, FPaintedImage);
 }
@@ -232,7 +288,7 @@ QString CaptionText(const QString& text) {
 void TAntButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (const QImage* picture = ChosenPicture())
-        DrawPicture(painter, *picture);
+        DrawPicture(painter, *picture, TwinOf(picture));
     const QColor textColor = palette().color(foregroundRole());
     if (!FCaption.isEmpty()) {
         painter.setFont(font());

@@ -60,6 +60,21 @@ public:
     const QImage& BitmapDisabled() const { return FBitmapDisabled; }
     void SetBitmapDisabled(const QImage& value);
 
+    // Twins of the pictures above drawn at twice the pixels, shown in their
+    // place where the button is painted at a device pixel ratio above 1. The
+    // size and the hit mask still come from the 1x pictures, per logical
+    // pixel. Setting a 1x picture drops its twin, so a twin is set after its
+    // picture; a twin not exactly twice its picture's size is never shown.
+    // The twins are kept with a device pixel ratio of 2.
+    const QImage& BitmapUp2x() const { return FBitmapUp2x; }
+    void SetBitmapUp2x(const QImage& value);
+    const QImage& BitmapDown2x() const { return FBitmapDown2x; }
+    void SetBitmapDown2x(const QImage& value);
+    const QImage& BitmapOver2x() const { return FBitmapOver2x; }
+    void SetBitmapOver2x(const QImage& value);
+    const QImage& BitmapDisabled2x() const { return FBitmapDisabled2x; }
+    void SetBitmapDisabled2x(const QImage& value);
+
     QString Caption() const { return FCaption; }
     void SetCaption(const QString& value);
     QString CaptionUp() const { return FCaptionUp; }
@@ -162,7 +177,8 @@ private:
     void BitmapDisabledChanged();
 
     const QImage* ChosenPicture() const;
-    void DrawPicture(QPainter& painter, const QImage& picture);
+    const QImage& TwinOf(const QImage* picture) const;
+    void DrawPicture(QPainter& painter, const QImage& picture, const QImage& twin);
     void DrawCaption(QPainter& painter, const QString& text, QRect rect, int state) const;
     void DrawCaptionUp(QPainter& painter, const QString& text, QRect rect, int state) const;
 
@@ -170,6 +186,10 @@ private:
     QImage FBitmapDown;
     QImage FBitmapOver;
     QImage FBitmapDisabled;
+    QImage FBitmapUp2x;
+    QImage FBitmapDown2x;
+    QImage FBitmapOver2x;
+    QImage FBitmapDisabled2x;
     std::optional<TAntMask> FMask;
     bool FMouseInside = false;
     QColor FTransparentColor = QColor(255, 255, 255);

@@ -65,6 +65,11 @@ TAntButton* TFormSmeter::MakeButton(int left, const char* up, const char* down,
     button->SetBitmapDown(QImage(QString::fromLatin1(down)));
     if (disabled)
         button->SetBitmapDisabled(QImage(QString::fromLatin1(disabled)));
+    // The twins for screens of a ratio above 1, each after its 1x picture.
+    button->SetBitmapUp2x(art::LoadPicture2x(QString::fromLatin1(up)));
+    button->SetBitmapDown2x(art::LoadPicture2x(QString::fromLatin1(down)));
+    if (disabled)
+        button->SetBitmapDisabled2x(art::LoadPicture2x(QString::fromLatin1(disabled)));
     button->SetTransparentColor(Qt::white);
     button->SetOffsetClick(false);
     button->SetBounds(left, kButtonTop, layout::kButtonSize.width, layout::kButtonSize.height);
@@ -146,12 +151,10 @@ void TFormSmeter::ShowFace() {
 
     ImageRTX1_On->hide();
     ImageRTX1_Off->hide();
-    face->CopyRect(kLamp1.x(), kLamp1.y(),
-                   (FRxNumber == 1 ? ImageRTX1_On : ImageRTX1_Off)->Picture());
+    face->CopyRect(kLamp1.x(), kLamp1.y(), *(FRxNumber == 1 ? ImageRTX1_On : ImageRTX1_Off));
     ImageRTX2_On->hide();
     ImageRTX2_Off->hide();
-    face->CopyRect(kLamp2.x(), kLamp2.y(),
-                   (FRxNumber == 1 ? ImageRTX2_Off : ImageRTX2_On)->Picture());
+    face->CopyRect(kLamp2.x(), kLamp2.y(), *(FRxNumber == 1 ? ImageRTX2_Off : ImageRTX2_On));
     // The paint area over the dial paints the face itself.
     PaintBoxSmeter->update();
 }
@@ -173,7 +176,7 @@ void TFormSmeter::PaintBoxSmeterPaint(QPainter& painter, const QRegion& region) 
     // buttons sit below it).
     const TFaceImage* face = ImageSfondoBianco->isHidden() ? ImageSfondoAmbra : ImageSfondoBianco;
     for (const QRect& r : region)
-        painter.drawImage(r, face->Picture(), r);
+        face->DrawArea(painter, r);
 
     // Round caps as a wide pen has them; no anti-aliasing, so the needle
     // covers whole pixels. The paint area clips the needle's foot at y = 162,

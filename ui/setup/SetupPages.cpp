@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -54,11 +55,37 @@ QLabel* MakeCaption(QWidget* parent, const QString& text, int left, int top) {
     return label;
 }
 
+// A picture label that paints the picture's twin drawn at twice the pixels
+// where it is painted at a device pixel ratio above 1; pixmap() stays the 1x
+// picture, which gives the label's size and look everywhere else.
+class PictureLabel : public QLabel {
+public:
+    PictureLabel(QWidget* parent, const QString& resource)
+        : QLabel(parent), FTwin(QPixmap::fromImage(art::LoadPicture2x(resource))) {
+        setPixmap(QPixmap(resource));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const qreal ratio = devicePixelRatio();
+        if (ratio <= 1 || FTwin.isNull()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        if (ratio != 2)
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        style()->drawItemPixmap(&painter, contentsRect(), alignment(), FTwin);
+    }
+
+private:
+    QPixmap FTwin; // device pixel ratio 2
+};
+
 QLabel* MakePicture(QWidget* parent, const char* resource, int left, int top, int width,
                     int height) {
-    auto* picture = new QLabel(parent);
+    auto* picture = new PictureLabel(parent, QString::fromLatin1(resource));
     picture->setGeometry(left, top, width, height);
-    picture->setPixmap(QPixmap(QString::fromLatin1(resource)));
     return picture;
 }
 
