@@ -44,10 +44,10 @@ meter_window "$second"
 win2=$WIN
 xdotool windowraise "$win1"
 open_setup "$win1" "$first"
-# CAT tab, the port combo's first item; System tab, "Black", the interval
-# edit; OK.
+# CAT tab, the port combo's first item (its arrow opens the list: the box
+# takes typed names too); System tab, "Black", the interval edit; OK.
 click "$DLG" 67 12
-click "$DLG" 66 71
+click "$DLG" 114 71
 xdotool key --delay 50 Home Return
 click "$DLG" 123 12
 click "$DLG" 125 58
