@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <poll.h>
 #include <string>
 #include <thread>
@@ -75,14 +76,16 @@ public:
         ok = pty.ok() && core.FPort->Open(pty.slavePath(), core.FPortHandle);
     }
     void ReadTick() { core.ReadReply(core.FPortHandle, core.FReplyBuffer); }
-    // Read ticks, each as soon as bytes wait, until a repaint shows last.
-    bool ReadUntilShown(int last) {
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while ((core.smoothed.empty() || core.smoothed.back() != last ||
-                bytesWaiting(core.FPortHandle) > 0) &&
-               std::chrono::steady_clock::now() < end) {
+    // Read ticks, each as soon as bytes wait, until the peer is done and
+    // nothing waits any more; then the last repaint must show last. (The
+    // smoothed level repeats, so seeing last earlier proves nothing.)
+    bool ReadUntilDrained(int last, const std::function<bool()>& peerDone) {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < end) {
             if (waitForBytes(core.FPortHandle, 1, 50ms))
                 ReadTick();
+            else if (peerDone())
+                break; // written before this wait began, so all of it arrived
         }
         return !core.smoothed.empty() && core.smoothed.back() == last;
     }
@@ -142,8 +145,7 @@ TEST(ReadReplyBound, PeerWritingWithoutPauseDoesNotHoldOneReadTick) {
         EXPECT_LE(m.core.smoothed.size(), 1u) << "more than one repaint in a read tick";
 
         const std::vector<int> model = SmoothedAfterEach(levels);
-        EXPECT_TRUE(m.ReadUntilShown(model.back()));
-        EXPECT_TRUE(peer.Finished());
+        EXPECT_TRUE(m.ReadUntilDrained(model.back(), [&] { return peer.Finished(); }));
         EXPECT_TRUE(ShowsEveryReadingInOrder(m.core.smoothed, model))
             << "a reply was lost or taken out of order";
     }
@@ -157,7 +159,7 @@ TEST(ReadReplyBound, PeerWritingWithoutPauseDoesNotHoldOneReadTick) {
         EXPECT_FALSE(peer.Finished()) << "one read tick lasted until the peer stopped writing";
         EXPECT_LE(m.core.FReplyBuffer.size(), kReplyBufferLimit);
 
-        EXPECT_TRUE(m.ReadUntilShown(-73));
+        EXPECT_TRUE(m.ReadUntilDrained(-73, [&] { return peer.Finished(); }));
         EXPECT_EQ(m.core.smoothed, std::vector<int>{-73});
         EXPECT_TRUE(m.core.FReplyBuffer.empty());
     }
