@@ -10,6 +10,8 @@ namespace {
 
 const size_t kMinConfigLines = 8;
 
+const char* const kExampleLine = "An example settings file is installed as " VR_EXAMPLE_PATH;
+
 // Where the missing settings file was looked for: the current folder.
 std::string CurrentFolder() {
     std::error_code ec;
@@ -45,10 +47,13 @@ void TSmeterCore::FormCreate(const std::string& slotFolder) {
     FDisclaimerText = "This program is free to use, without any warranty. Use it at your own "
                       "risk; the authors accept no liability for any damage it may cause.";
 
+    // The last line names the example that the install puts under the
+    // prefix's data folder (VR_EXAMPLE_PATH, from CMake).
     std::string whyNot;
     if (!LoadConfigLines(&whyNot))
         ShowErrorBox("File ConfigVorrim-Rozi.txt not found.\n\rPut the file in the folder " +
-                     CurrentFolder() + (whyNot.empty() ? "" : "\n\r" + whyNot));
+                     CurrentFolder() + (whyNot.empty() ? "" : "\n\r" + whyNot) + "\n\r" +
+                     kExampleLine);
 
     FWoodBox = false;
     FCatInterval = 20;

@@ -2,7 +2,8 @@
 # The program ends by itself at start-up when its settings file is missing
 # (after one error box) or shorter than 8 lines (silently), and in both cases
 # writes nothing. An error box is modal: while one is open the program cannot
-# end, so "it ended by itself" also says that no further box came.
+# end, so "it ended by itself" also says that no further box came. The box's
+# text also goes to stderr, as one line.
 source "$(dirname "$0")/lib.sh"
 e2e_begin
 start_sim cat --level -73
@@ -20,6 +21,13 @@ wait_exit "$(slow 5)" "$METER_PID"
 [ "$EXIT_STATUS" = 0 ] || fail "ended with status $EXIT_STATUS after the error box"
 [ -z "$(ls -A "$E2E_RUN")" ] || fail "files made without a settings file: $(ls -A "$E2E_RUN")"
 [ "$(requests cat)" = 0 ] || fail "requests sent without a settings file"
+# The example's installed path, as --help gives it.
+example=$(timeout 10 env -u DISPLAY -u QT_QPA_PLATFORM "$VR_PROGRAM" --help | sed -n 's/^ *\(\/.*ConfigVorrim-Rozi\.example\.txt\)$/\1/p')
+[ -n "$example" ] || fail "--help names no example"
+expected="vorrim-rozi: File ConfigVorrim-Rozi.txt not found. / Put the file in the folder \
+$(cd "$E2E_RUN" && pwd -P) / An example settings file is installed as $example"
+[ "$(grep -c -x -F "$expected" "$E2E_LOG/meter1.log")" = 1 ] ||
+    fail "stderr lacks the line '$expected': $(cat "$E2E_LOG/meter1.log")"
 
 # Seven lines, AutoSynch=1 and the simulator's port among them: no box, no
 # poll, no write.

@@ -147,7 +147,8 @@ TEST(FormShow, MissingOrShortFileEndsTheProgramAndWritesNothing) {
 
         const std::string missing = "File ConfigVorrim-Rozi.txt not found.\n\rPut the file in the "
                                     "folder " +
-                                    fs::canonical(folder.Path()).string();
+                                    fs::canonical(folder.Path()).string() +
+                                    "\n\rAn example settings file is installed as " VR_EXAMPLE_PATH;
         EXPECT_EQ(core.errorBoxes, row.box ? Log{missing} : Log{});
         EXPECT_TRUE(core.FConfigLines.size() < 8);
         EXPECT_TRUE(core.Terminated());

@@ -137,9 +137,10 @@ TEST(Artwork, IconsAndDesktopFileExist) {
         EXPECT_EQ(QImage(OnDisk(icon.name)).size(), ToQSize(icon.size));
     }
     EXPECT_TRUE(ReadAll(OnDisk("icon.svg")).contains("<svg"));
-    const QByteArray desktop = ReadAll(OnDisk("vorrim-rozi.desktop"));
+    // The menu entry's template; its Exec is filled in at install time and
+    // checked in the installed entry (menu_start.sh).
+    const QByteArray desktop = ReadAll(OnDisk("vorrim-rozi.desktop.in"));
     EXPECT_TRUE(desktop.startsWith("[Desktop Entry]\n"));
-    EXPECT_TRUE(desktop.contains("\nExec=vorrim-rozi\n"));
     EXPECT_TRUE(desktop.contains("\nIcon=vorrim-rozi\n"));
 }
 

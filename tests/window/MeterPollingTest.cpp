@@ -71,7 +71,8 @@ void MeterPollingTest::missingSettingsFile() {
     TFormSmeter& m = *stage.meter;
     QCOMPARE(stage.errors,
              QStringList("File ConfigVorrim-Rozi.txt not found.\n\rPut the file in the folder " +
-                         QDir::currentPath()));
+                         QDir::currentPath() +
+                         "\n\rAn example settings file is installed as " VR_EXAMPLE_PATH));
     QVERIFY(!m.Run());
     QVERIFY(m.Terminated());
     QVERIFY(!m.isVisible());

@@ -1,6 +1,9 @@
 #include "ui/meter/ErrorBox.h"
 
 #include <QMessageBox>
+#include <QRegularExpression>
+
+#include <cstdio>
 
 namespace {
 
@@ -15,7 +18,27 @@ void SetErrorBoxSink(std::function<void(const QString&)> sink) {
     Sink() = std::move(sink);
 }
 
+QString ErrorLogLine(const QString& text) {
+    // Line breaks of every kind, the two-line messages' LF CR among them.
+    static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n]+\\s*"));
+    const QString joined =
+        text.trimmed().split(breaks, Qt::SkipEmptyParts).join(QStringLiteral(" / "));
+    // A port name read from the settings file may hold control characters;
+    // on a terminal they would act, not show.
+    QString line = QStringLiteral("vorrim-rozi: ");
+    for (const char32_t c : joined.toUcs4()) {
+        if (QChar::isPrint(c))
+            line += QString::fromUcs4(&c, 1);
+        else
+            line += u'?';
+    }
+    return line;
+}
+
 void ShowErrorMessage(QWidget* above, const QString& text) {
+    const QByteArray line = ErrorLogLine(text).toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
     if (Sink()) {
         Sink()(text);
         return;

@@ -1,11 +1,16 @@
 // vorrim-rozi: an analog S-meter for a software-defined radio, read over the
 // console program's CAT interface.
 #include "meter/ReceiverSlot.h"
+#include "ui/meter/CommandLine.h"
 #include "ui/meter/UnitSmeter.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // --help, --version and unknown arguments end here, without a display.
+    if (const std::optional<int> status = EndBeforeStart(argc, argv))
+        return *status;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorrim-Rozi"));
     QApplication::setDesktopFileName(QStringLiteral("vorrim-rozi"));

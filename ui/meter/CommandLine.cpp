@@ -1,0 +1,101 @@
+#include "ui/meter/CommandLine.h"
+
+#include <cstdio>
+
+namespace {
+
+// Options that QGuiApplication and QApplication take out of the arguments
+// themselves, with one dash or two.
+const char* const kQtOptionsWithValue[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",        "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "display",       "geometry",      "name",
+    "style",       "stylesheet",         "session",       "qmljsdebugger",
+};
+const char* const kQtFlags[] = {"reverse", "nograb", "dograb", "sync", "widgetcount"};
+
+// The option's name without its one or two dashes and without "=VALUE".
+std::string OptionName(const std::string& argument) {
+    std::string name = argument.substr(argument.compare(0, 2, "--") == 0 ? 2 : 1);
+    return name.substr(0, name.find('='));
+}
+
+template <size_t N> bool Among(const std::string& name, const char* const (&names)[N]) {
+    for (const char* n : names) {
+        if (name == n)
+            return true;
+    }
+    return false;
+}
+
+void Print(std::FILE* to, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), to);
+    std::fflush(to);
+}
+
+} // namespace
+
+CommandLineChoice ReadCommandLine(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h")
+            return {CommandLineAction::Help, {}};
+        if (argument == "--version")
+            return {CommandLineAction::Version, {}};
+        if (argument.size() < 2 || argument[0] != '-' || argument == "--")
+            return {CommandLineAction::Refuse, argument};
+        const std::string name = OptionName(argument);
+        if (Among(name, kQtFlags))
+            continue;
+        if (!Among(name, kQtOptionsWithValue))
+            return {CommandLineAction::Refuse, argument};
+        // The value is the next argument unless given with "=".
+        if (argument.find('=') == std::string::npos && ++i >= argc)
+            return {CommandLineAction::Refuse, argument};
+    }
+    return {};
+}
+
+std::string UsageText() {
+    return "Usage: vorrim-rozi [--help | --version]\n"
+           "\n"
+           "An analog S-meter for a software-defined radio, read over the SDR console\n"
+           "program's CAT interface. It reads ConfigVorrim-Rozi.txt in the current folder\n"
+           "and saves it there on close; the program never makes that file. An example:\n"
+           "  " VR_EXAMPLE_PATH "\n"
+           "The desktop menu entry starts it in $XDG_CONFIG_HOME/vorrim-rozi (else\n"
+           "~/.config/vorrim-rozi) and puts a copy of the example there the first time.\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help     print this help and end\n"
+           "      --version  print the version and end\n"
+           "Qt's own options (-platform NAME, -display NAME, ...) are passed on to Qt.\n"
+           "\n"
+           "SIGTERM, SIGINT and SIGHUP end the program as its close button does: the\n"
+           "settings and the window's place are saved.\n";
+}
+
+std::string VersionText() {
+    return "vorrim-rozi " VR_VERSION_TEXT "\n";
+}
+
+std::optional<int> EndBeforeStart(int argc, const char* const* argv) {
+    const CommandLineChoice choice = ReadCommandLine(argc, argv);
+    switch (choice.action) {
+    case CommandLineAction::Run:
+        return std::nullopt;
+    case CommandLineAction::Help:
+        Print(stdout, UsageText());
+        return 0;
+    case CommandLineAction::Version:
+        Print(stdout, VersionText());
+        return 0;
+    case CommandLineAction::Refuse:
+        break;
+    }
+    const bool option = choice.refused.size() > 1 && choice.refused[0] == '-';
+    Print(stderr,
+          "vorrim-rozi: " +
+              std::string(option ? "unknown option or missing value: " : "unexpected argument: ") +
+              choice.refused + "\n\n" + UsageText());
+    return 2;
+}

@@ -1,0 +1,26 @@
+// The program's command line, read before Qt starts, so that --help and
+// --version need no display and no settings file. Qt's own options (-platform
+// NAME, -display NAME, ...) are left to Qt; anything else is refused with the
+// usage.
+#pragma once
+
+#include <optional>
+#include <string>
+
+enum class CommandLineAction { Run, Help, Version, Refuse };
+
+struct CommandLineChoice {
+    CommandLineAction action = CommandLineAction::Run;
+    std::string refused; // the first argument not taken, for Refuse
+};
+
+CommandLineChoice ReadCommandLine(int argc, const char* const* argv);
+
+// The texts --help and --version print.
+std::string UsageText();
+std::string VersionText();
+
+// Prints what the command line asks for: the help or the version to stdout
+// (status 0), or why it is refused and the usage to stderr (status 2). No
+// status when the program should run.
+std::optional<int> EndBeforeStart(int argc, const char* const* argv);
