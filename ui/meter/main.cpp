@@ -2,6 +2,7 @@
 // console program's CAT interface.
 #include "meter/ReceiverSlot.h"
 #include "ui/meter/CommandLine.h"
+#include "ui/meter/SignalCloser.h"
 #include "ui/meter/UnitSmeter.h"
 
 #include <QApplication>
@@ -22,5 +23,10 @@ int main(int argc, char** argv) {
     // file) ends the program here, before any timer can tick.
     if (!meter.Run())
         return 0;
+
+    // A logout or Ctrl+C closes the meter as its close button does.
+    SignalCloser closer;
+    QObject::connect(&closer, &SignalCloser::CloseRequested, &meter,
+                     [&meter] { meter.AntButtonCloseClick(); });
     return app.exec();
 }
