@@ -43,6 +43,9 @@
 #                                 with ComCat1=PORT and the given values
 #   start_meter [FOLDER]          vorrim-rozi with FOLDER (default $E2E_RUN)
 #                                 as its current folder; sets METER_PID
+#   start_meter_env ARG...        vorrim-rozi in $E2E_RUN under
+#                                 env ARG... (-u NAME, NAME=VALUE); sets
+#                                 METER_PID
 #   find_window PID [NAME]        id of a visible window of PID titled NAME
 #                                 (default the meter's), if there is one now
 #   meter_window PID              waits for the meter window of PID and sets
@@ -54,6 +57,12 @@
 #                                 (without a window manager only)
 #   start_wm                      openbox on the display (after e2e_begin);
 #                                 waits until it manages windows
+#   start_weston                  Weston on the display (after e2e_begin),
+#                                 its output an X window at the top left of
+#                                 the meter's size; sets WAYLAND_SOCKET_NAME
+#                                 and WESTON_WIN. Status 1 when Weston does
+#                                 not start; fails the test when it starts
+#                                 but its shell does not
 #   client_xy WINDOW              prints "X Y", the screen position of the
 #                                 window's client area, also inside a
 #                                 window manager's frame
@@ -208,6 +217,29 @@ start_wm() {
         fail "openbox does not manage the display"
 }
 
+# Weston's x11 backend draws its output into an X window of the test's Xvfb,
+# so that xdotool's pointer and keys reach Wayland clients and import sees
+# what they show. Its desktop shell puts a new window at a random place where
+# it fits whole; an output of the meter window's size leaves the top left
+# only. The background is 32,64,96.
+start_weston() {
+    command -v weston >/dev/null || fail "weston is missing (bash scripts/setup.sh installs it)"
+    WAYLAND_SOCKET_NAME=wayland-vr
+    printf '[shell]\npanel-position=none\nlocking=false\nbackground-color=0xff204060\n' \
+        >"$E2E_DIR/weston.ini"
+    weston --backend=x11-backend.so --use-pixman --width=353 --height=196 \
+        --socket="$WAYLAND_SOCKET_NAME" --config="$E2E_DIR/weston.ini" \
+        --log="$E2E_LOG/weston.log" >/dev/null 2>&1 &
+    local pid=$!
+    E2E_PIDS+=("$pid")
+    wait_for "$(slow 10)" eval 'WESTON_WIN=$(xdotool search --class "^Weston Compositor$" 2>/dev/null |
+        head -n 1); [ -n "$WESTON_WIN" ] || ! running "$pid"' || return 1
+    wait_for "$(slow 10)" eval 'test -S "$XDG_RUNTIME_DIR/$WAYLAND_SOCKET_NAME" || ! running "$pid"'
+    running "$pid" && [ -n "$WESTON_WIN" ] || return 1
+    # The shell is ready once its background shows.
+    wait_for "$(slow 10)" pixel_is "$WESTON_WIN" 5 5 32,64,96 || fail "Weston's shell shows no background"
+}
+
 start_sim() {
     local name=$1
     shift
@@ -247,6 +279,13 @@ start_meter() {
     local folder=${1:-$E2E_RUN}
     E2E_METERS=$((E2E_METERS + 1))
     (cd "$folder" && exec "$VR_PROGRAM") >"$E2E_LOG/meter$E2E_METERS.log" 2>&1 &
+    METER_PID=$!
+    E2E_PIDS+=("$METER_PID")
+}
+
+start_meter_env() {
+    E2E_METERS=$((E2E_METERS + 1))
+    (cd "$E2E_RUN" && exec env "$@" "$VR_PROGRAM") >"$E2E_LOG/meter$E2E_METERS.log" 2>&1 &
     METER_PID=$!
     E2E_PIDS+=("$METER_PID")
 }

@@ -30,6 +30,7 @@ constexpr QRect kPaintArea(layout::kPaintArea.x, layout::kPaintArea.y, layout::k
 
 TFormSmeter::TFormSmeter(const std::string& slotFolder)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    FPlaceUnknown = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     setWindowTitle(QStringLiteral("Vorrim-Rozi"));
     setFixedSize(layout::kWindow.width, layout::kWindow.height);
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -192,6 +193,14 @@ void TFormSmeter::PaintBoxSmeterPaint(QPainter& painter, const QRegion& region) 
 
 // --- Hooks of the meter's steps ---
 
+int TFormSmeter::WindowTop() const {
+    return FPlaceUnknown ? FGivenPlace.y() : y();
+}
+
+int TFormSmeter::WindowLeft() const {
+    return FPlaceUnknown ? FGivenPlace.x() : x();
+}
+
 void TFormSmeter::PlaceWindow(int left, int top) {
     std::vector<ScreenRect> areas;
     for (const QScreen* screen : QGuiApplication::screens()) {
@@ -199,6 +208,7 @@ void TFormSmeter::PlaceWindow(int left, int top) {
         areas.push_back({area.x(), area.y(), area.width(), area.height()});
     }
     const ScreenPoint place = KeepInsideScreens({left, top}, width(), height(), areas);
+    FGivenPlace = QPoint(place.left, place.top);
     move(place.left, place.top);
 }
 
@@ -294,6 +304,12 @@ bool TFormSmeter::eventFilter(QObject* watched, QEvent* event) {
     const QPoint client = mouse->globalPosition().toPoint() - pos();
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+        // Under Wayland only the compositor can move the window; the drag of
+        // its own stays for where it refuses.
+        if (FPlaceUnknown && mouse->button() == Qt::LeftButton && windowHandle() &&
+            windowHandle()->startSystemMove())
+            break;
+        [[fallthrough]];
     case QEvent::MouseButtonDblClick:
         ImageSfondoBiancoMouseDown(mouse->button() == Qt::LeftButton,
                                    event->type() == QEvent::MouseButtonDblClick, client.x(),

@@ -68,8 +68,8 @@ public:
 protected:
     // Hooks of the meter's steps.
     void RepaintMeter() override;
-    int WindowTop() const override { return y(); }
-    int WindowLeft() const override { return x(); }
+    int WindowTop() const override;
+    int WindowLeft() const override;
     void MoveWindow(int left, int top) override { move(left, top); }
     void PlaceWindow(int left, int top) override;
     void ShowFace() override;
@@ -90,6 +90,12 @@ private:
                            const char* disabled = nullptr);
     void PaintBoxSmeterPaint(QPainter& painter, const QRegion& region);
     void SetStayOnTop(bool on);
+
+    // Under Wayland the compositor places and moves the window, which never
+    // learns where it is: it reports the place it was given, so that a close
+    // keeps the saved place instead of writing one it cannot know.
+    bool FPlaceUnknown = false;
+    QPoint FGivenPlace;
 
     // The needle as it was last drawn: a repaint renews only where it was and
     // where it goes, and none is needed while it stays on the same pixels.

@@ -2,6 +2,7 @@
 // console program's CAT interface.
 #include "meter/ReceiverSlot.h"
 #include "ui/meter/CommandLine.h"
+#include "ui/meter/PlatformChoice.h"
 #include "ui/meter/SignalCloser.h"
 #include "ui/meter/UnitSmeter.h"
 
@@ -11,6 +12,14 @@ int main(int argc, char** argv) {
     // --help, --version and unknown arguments end here, without a display.
     if (const std::optional<int> status = EndBeforeStart(argc, argv))
         return *status;
+
+    // On X the window is placed, dragged and kept on top; a Wayland desktop
+    // with XWayland runs it there too, unless the user chose a platform.
+    const std::string platform =
+        ChosenPlatform(qEnvironmentVariable("DISPLAY").toStdString(),
+                       qEnvironmentVariable("QT_QPA_PLATFORM").toStdString());
+    if (!platform.empty())
+        qputenv("QT_QPA_PLATFORM", platform.c_str());
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorrim-Rozi"));

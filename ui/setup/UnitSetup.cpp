@@ -28,13 +28,23 @@ namespace {
 constexpr int kFrameCheckMs = 20;
 constexpr int kFrameChecks = 100;
 
+// A fixed size, a title and a close button only. Under Wayland Qt draws the
+// title bar itself, always with minimise and maximise buttons (no flag takes
+// them off), and a minimised modal dialog takes the meter off the screen with
+// it: there the dialog has no title bar; OK, Cancel and Esc close it. (A
+// title hint would bring the title bar back.)
+Qt::WindowFlags DialogFlags() {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint;
+}
+
 } // namespace
 
 TFormSetup::TFormSetup(TSmeterCore& meter, QWidget* meterWindow)
-    : QDialog(meterWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                               Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
-      FMeter(meter), FMeterWindow(meterWindow), FCheck(meter, *this) {
+    : QDialog(meterWindow, DialogFlags()), FMeter(meter), FMeterWindow(meterWindow),
+      FCheck(meter, *this) {
     setWindowTitle(QStringLiteral("Setup"));
     setFixedSize(412, 273);
     CreateComponents();
