@@ -36,6 +36,12 @@
 #   start_sim NAME [OPTION...]    simulator on the link $E2E_DIR/NAME, every
 #                                 command it receives logged to
 #                                 $E2E_LOG/NAME.log; sets SIM_PID
+#   start_sim_tcp NAME [OPTION...]
+#                                 simulator listening on 127.0.0.1, on a free
+#                                 port unless OPTION holds --tcp PORT (to
+#                                 start it again on the same port); logs as
+#                                 start_sim does; sets SIM_PID, SIM_ADDR
+#                                 (127.0.0.1:PORT) and SIM_TCP_PORT
 #   requests NAME [COMMAND]       how many commands (or COMMAND, e.g. ZZSM1;)
 #                                 the simulator NAME has received
 #   write_config FILE PORT [KEY=VALUE...]
@@ -248,6 +254,21 @@ start_sim() {
     SIM_PID=$!
     E2E_PIDS+=("$SIM_PID")
     wait_for "$(slow 5)" test -L "$E2E_DIR/$name" || fail "simulator $name did not start"
+}
+
+# A later --tcp in the options wins over the first, which asks for any
+# free port; the simulator prints the address it listens on first.
+start_sim_tcp() {
+    local name=$1
+    shift
+    rm -f "$E2E_DIR/$name.addr"
+    "$VR_SIM" --tcp 0 --log "$@" >"$E2E_DIR/$name.addr" 2>"$E2E_LOG/$name.log" &
+    SIM_PID=$!
+    E2E_PIDS+=("$SIM_PID")
+    wait_for "$(slow 5)" eval 'grep -q "^127\.0\.0\.1:[0-9]" "$E2E_DIR/$name.addr" || ! running "$SIM_PID"'
+    SIM_ADDR=$(head -n 1 "$E2E_DIR/$name.addr")
+    SIM_TCP_PORT=${SIM_ADDR##*:}
+    [ -n "$SIM_TCP_PORT" ] && running "$SIM_PID" || fail "simulator $name did not listen"
 }
 
 requests() {
