@@ -1,6 +1,7 @@
 #include "meter/PortCheck.h"
 
 #include "meter/SmeterCore.h"
+#include "serial/EndpointName.h"
 
 #include <cassert>
 #include <cstdio>
@@ -34,6 +35,7 @@ bool TPortCheck::Begin(const std::string& portName) {
         return false;
     TPortaSeriale& port = *FMeter.FPort;
     FPass = 0;
+    FOverTcp = ParseEndpointName(portName).kind == EndpointKind::Tcp;
 
     if (!FMeter.OpenCatPort(portName))
         return false;
@@ -67,6 +69,15 @@ bool TPortCheck::Pass() {
     FMeter.FPort->ReadText(FMeter.FPortHandle, received);
     std::u16string& buffer = FMeter.FReplyBuffer;
     buffer += received;
+    if (FOverTcp) {
+        // A greeting (#...#;) or a reply meant for another client is no
+        // answer to the check: whole frames before a ZZMD one are dropped.
+        size_t end = buffer.find(u';');
+        while (end != std::u16string::npos && buffer.compare(0, 4, u"ZZMD") != 0) {
+            buffer.erase(0, end + 1);
+            end = buffer.find(u';');
+        }
+    }
 
     const size_t semicolon = buffer.find(u';');
     const size_t mode = semicolon == std::u16string::npos ? semicolon : buffer.find(u"ZZMD");

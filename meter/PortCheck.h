@@ -56,6 +56,7 @@ private:
     CheckStatusBox& FStatus;
     bool FRunning = false;
     int FPass = 0;
+    bool FOverTcp = false; // a console on TCP may send frames of its own
 };
 
 // The colour of the status box while waiting in pass n: yellow for passes

@@ -53,6 +53,7 @@ private slots:
     void verdicts();
     void inputWaitingBeforeTheCheckIsDiscarded();
     void simulatorAnswersInTheFirstPass();
+    void greetingOverTcpIsSkipped();
     void silentPortCountsWithFlashesThenRed();
     void portHeldByAnotherProcess();
     void oneCheckAtATimeAndAbort();
@@ -157,6 +158,23 @@ void PortCheckTest::simulatorAnswersInTheFirstPass() {
     QCOMPARE(stage.shown.back().colour, CheckColour::Lime);
     QCOMPARE(stage.shown.back().text, std::string("1 - Ok"));
     QVERIFY(!PortHeld(path));
+}
+
+// A console on TCP greets its client with a frame of its own before the
+// replies; that frame is no malformed reply.
+void PortCheckTest::greetingOverTcpIsSkipped() {
+    Simulator sim({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--greeting"),
+                   QStringLiteral("#SIM#;")});
+    const std::string address = sim.Path();
+    QVERIFY(!address.empty());
+
+    CheckStage stage;
+    QVERIFY(stage.check.Begin(address));
+    QVERIFY(WaitForInput(stage, 6 + 14)); // the greeting, then "ZZMD01;" twice
+    QVERIFY(!stage.check.Pass());
+    QCOMPARE(QString::fromStdString(stage.shown.back().text), QStringLiteral("1 - Ok"));
+    QCOMPARE(stage.shown.back().colour, CheckColour::Lime);
+    QVERIFY(stage.errorBoxes.empty());
 }
 
 void PortCheckTest::silentPortCountsWithFlashesThenRed() {
