@@ -8,10 +8,24 @@
 # VR_FLOOD=N has the simulator send N replies swinging between the lowest and
 # the highest level before each S-meter reply (its --flood N). VR_PROGRAM and
 # VR_SIM pick other binaries (see tests/e2e/lib.sh); what is given is not built.
+#
+# VR_LINK picks the link: serial (the default, the simulator on a pty), tcp
+# (the simulator on TCP, port name 127.0.0.1:PORT), rigctld (Hamlib's rigctld
+# with its dummy rig, rigctld:127.0.0.1:PORT; requests counted from its trace)
+# or gone (the simulator on TCP killed once the meter polls: the figures are
+# those of reopening a port where nothing listens, about once a second).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 flood=${VR_FLOOD:-0}
+link=${VR_LINK:-serial}
+case $link in
+serial | tcp | rigctld | gone) ;;
+*)
+    echo "VR_LINK must be serial, tcp, rigctld or gone, not $link" >&2
+    exit 2
+    ;;
+esac
 targets=()
 [ -n "${VR_PROGRAM:-}" ] || targets+=(vorrim-rozi)
 [ -n "${VR_SIM:-}" ] || targets+=(vorrim-rozi-sim)
@@ -22,14 +36,37 @@ fi
 
 source tests/e2e/lib.sh
 e2e_begin
+sim_options=()
+signal="moving signal"
 if [ "$flood" -gt 0 ]; then
-    start_sim cat --flood "$flood"
+    sim_options=(--flood "$flood")
     signal="moving signal, $flood flood replies before each reading"
-else
-    start_sim cat
-    signal="moving signal"
 fi
-write_config "$E2E_RUN/ConfigVorrim-Rozi.txt" "$E2E_DIR/cat" TimerInterval=20 AutoSynch=1
+# How many readings the other end has been asked for so far.
+readings() { requests cat; }
+case $link in
+serial)
+    start_sim cat "${sim_options[@]}"
+    port=$E2E_DIR/cat
+    ;;
+tcp | gone)
+    start_sim_tcp cat "${sim_options[@]}"
+    port=$SIM_ADDR
+    signal="$signal, over TCP"
+    ;;
+rigctld)
+    command -v rigctld >/dev/null || fail "rigctld is missing (bash scripts/setup.sh installs it)"
+    rig_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    # Its trace names each level read; the trace costs rigctld, not the meter.
+    rigctld -m 1 -T 127.0.0.1 -t "$rig_port" -vvvv >"$E2E_LOG/rigctld.trace" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_for 5 eval '(exec 3<>"/dev/tcp/127.0.0.1/$rig_port") 2>/dev/null' || fail "rigctld does not listen"
+    port=rigctld:127.0.0.1:$rig_port
+    signal="rigctld's dummy rig"
+    readings() { grep -a -c 'get_level called: STRENGTH' "$E2E_LOG/rigctld.trace" || true; }
+    ;;
+esac
+write_config "$E2E_RUN/ConfigVorrim-Rozi.txt" "$port" TimerInterval=20 AutoSynch=1
 
 # Launch to mapped: look for the visible window as fast as xdotool answers.
 launched=${EPOCHREALTIME/./}
@@ -39,15 +76,21 @@ while [ -z "$(find_window "$METER_PID")" ]; do
 done
 mapped=${EPOCHREALTIME/./}
 map_ms=$(((mapped - launched) / 1000))
-wait_for 5 eval '[ "$(requests cat)" -gt 0 ]' || fail "the meter does not poll"
+wait_for 5 eval '[ "$(readings)" -gt 0 ]' || fail "the meter does not poll"
+if [ "$link" = gone ]; then
+    kill -KILL "$SIM_PID"
+    wait "$SIM_PID" 2>/dev/null || true
+    signal="the console gone: nothing listens on $port"
+    sleep 2
+fi
 
 hz=$(getconf CLK_TCK)
 ticks0=$(cpu_ticks "$METER_PID")
-requests0=$(requests cat)
+requests0=$(readings)
 t0=${EPOCHREALTIME/./}
 sleep "$seconds"
 ticks1=$(cpu_ticks "$METER_PID")
-requests1=$(requests cat)
+requests1=$(readings)
 t1=${EPOCHREALTIME/./}
 rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$METER_PID/status")
 hwm=$(awk '/^VmHWM/ { print $2 }' "/proc/$METER_PID/status")
@@ -57,7 +100,7 @@ own=$(awk '/^Private_Dirty/ { print $2 }' "/proc/$METER_PID/smaps_rollup")
 
 awk -v ticks=$((ticks1 - ticks0)) -v hz="$hz" -v us=$((t1 - t0)) \
     -v n=$((requests1 - requests0)) -v rss="$rss" -v hwm="$hwm" -v own="$own" -v map="$map_ms" \
-    -v s="$seconds" -v signal="$signal" 'BEGIN {
+    -v s="$seconds" -v signal="$signal" -v link="$link" 'BEGIN {
     elapsed = us / 1e6
     rate = n / elapsed
     printf "vorrim-rozi polling every 20 ms for %d s under Xvfb, %s\n\n", s, signal
@@ -66,6 +109,8 @@ awk -v ticks=$((ticks1 - ticks0)) -v hz="$hz" -v us=$((t1 - t0)) \
     printf "%-34s %-22s %s\n", "resident memory (now / peak)", sprintf("%.1f / %.1f MB", rss / 1024, hwm / 1024), "<= 30 MB"
     printf "%-34s %-22s %s\n", "  of it own data (no file behind)", sprintf("%.1f MB", own / 1024), ""
     printf "%-34s %-22s %s\n", "launch to window mapped", sprintf("%d ms", map), "<= 200 ms"
+    if (link == "gone")
+        exit
     printf "%-34s %-22s %s\n", "requests (one reading each)", sprintf("%.1f /s", rate), "25 /s: one per two 20 ms ticks"
     printf "%-34s %-22s %s\n", "share of ideal readings", sprintf("%.0f %%", 100 * rate / 25), "100 % (50 % of one per tick)"
 }'
