@@ -54,7 +54,7 @@ void TSmeterCore::Timer_CATTimer() {
     if (FTerminated || !FSynchOn)
         return;
     SetPollTimer(false);
-    if (FPortHandle == INVALID_HANDLE_VALUE) {
+    if (FPortHandle == INVALID_HANDLE_VALUE || FOpenPending) {
         WaitForConsole();
     } else if (FPort && FPort->LinkLost(FPortHandle)) {
         // The console's end is gone (its pty closed, the adapter pulled): this
@@ -104,14 +104,38 @@ void TSmeterCore::RestNeedle() {
     FLevelTaken = false;
 }
 
-// One quiet, non-blocking open of the same name now and then. A failure is
-// the normal case while the console is away, so it shows no box.
+// One quiet open of the same name now and then, begun without waiting: a
+// console on another machine that is switched off answers nothing, and the
+// window must not stop for it. A failure is the normal case while the console
+// is away, so it shows no box.
 void TSmeterCore::WaitForConsole() {
-    if (!FPort || !TicksReach(FWaitTicks, kReopenEveryMs))
+    if (!FPort)
+        return;
+    const bool due = TicksReach(FWaitTicks, kReopenEveryMs);
+    if (FOpenPending) {
+        const OpenState state = FPort->OpenProgress(FPortHandle);
+        if (state == OpenState::Connected) {
+            PollOnNewLink();
+            return;
+        }
+        if (state == OpenState::Pending && !due)
+            return;
+        // Refused, or no answer within the attempt's second.
+        CloseCatPort();
+    }
+    if (!due)
         return;
     FWaitTicks = 0;
-    if (!FPort->Open(FComPort, FPortHandle))
+    if (!FPort->BeginOpen(FComPort, FPortHandle))
         return;
+    FOpenPending = true;
+    // A serial port, or a connection made at once, polls from this tick on.
+    if (FPort->OpenProgress(FPortHandle) == OpenState::Connected)
+        PollOnNewLink();
+}
+
+void TSmeterCore::PollOnNewLink() {
+    FOpenPending = false;
     SetCatLineSettings();
     FPort->SetBuffers(FPortHandle, 2048, 2048);
     FPort->PurgeOutput(FPortHandle);
@@ -161,4 +185,5 @@ bool TSmeterCore::SetCatLineSettings() {
 void TSmeterCore::CloseCatPort() {
     FPort->Close(FPortHandle);
     FPortHandle = INVALID_HANDLE_VALUE;
+    FOpenPending = false;
 }

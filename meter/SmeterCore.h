@@ -49,8 +49,10 @@ public:
     void AntButtonSynchOnClick(); // stop
     // While polling, a tick also watches the console: after kQuietLimitMs of
     // ticks without a level the needle rests; a lost link is closed and the
-    // same name opened again every kReopenEveryMs of ticks, quietly, until
-    // polling goes on by itself or is stopped.
+    // same name opened again every kReopenEveryMs of ticks, quietly and
+    // without waiting (a connection still unanswered after that long is
+    // given up for the next attempt), until polling goes on by itself or is
+    // stopped.
     void Timer_CATTimer();
     void TimerAutoStartTimer();
     static constexpr int kQuietLimitMs = 1000;
@@ -190,11 +192,15 @@ private:
     void WatchLevels();
     void RestNeedle();
     void WaitForConsole();
+    void PollOnNewLink();
     bool TicksReach(int32_t& ticks, int milliseconds) const;
     bool FLevelTaken = false; // SetLevel ran since the last look
     bool FResting = false;    // the needle rests for want of levels
     int32_t FQuietTicks = 0;  // ticks since the last level
     int32_t FWaitTicks = 0;   // ticks since the port was closed or last tried
+
+    // FPortHandle is an attempt's open, still under way.
+    bool FOpenPending = false;
 
     bool FTerminated = false;
     bool FCloseStepsRun = false;

@@ -5,16 +5,22 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct Endpoint;
+class HostLookup;
+class TcpAttempt;
 
 // The operating system's handle of an open port, held by the caller. Here it
 // is a file descriptor: of a tty, or of a TCP socket for a network name.
 using PortHandle = int;
 inline constexpr PortHandle INVALID_HANDLE_VALUE = -1;
+
+// How an open begun by BeginOpen stands.
+enum class OpenState { Connected, Pending, Failed };
 
 // The program's only access to serial ports. The object keeps no handle: Open
 // gives it to the caller and every other operation takes it back. Failures are
@@ -58,6 +64,23 @@ public:
     // NAME.", "No answer from HOST:PORT within a second."); empty after a
     // successful Open.
     const std::string& OpenFailure() const { return FOpenFailure; }
+
+    // An open that never waits, for attempts made while the window must go
+    // on. A serial name opens as with Open. A network name gives its handle
+    // at once with the connection under way (OpenProgress tells when it is
+    // made); a numeric address needs no lookup, while a host name is looked
+    // up aside: a call starts the lookup and, unless it has already ended,
+    // fails ("Still looking up NAME."); a later call takes its result. Fails
+    // at once, with its reason in OpenFailure, when the name cannot work or
+    // every address refused.
+    bool BeginOpen(const std::string& name, PortHandle& handle);
+    // Without waiting: Connected once the handle serves as one from Open
+    // (always so for a serial handle), Pending while the connection is under
+    // way, Failed (and its reason in OpenFailure) when it was refused or
+    // cannot be made, or for INVALID_HANDLE_VALUE. A pending or failed handle
+    // serves only for OpenProgress and Close; how long to wait for an answer
+    // is the caller's choice.
+    OpenState OpenProgress(PortHandle handle);
     // Drops the output not yet sent, then closes: never waits for a stalled
     // line to drain.
     void Close(PortHandle handle);
@@ -100,14 +123,19 @@ private:
         bool rigctld = false;
         bool peerGone = false; // a read saw end of file or a reset
         RigctldLink translator;
+        std::shared_ptr<TcpAttempt> connecting; // while BeginOpen's connect is under way
     };
 
     std::string FDevRoot;
     std::string FOpenFailure;
     std::map<PortHandle, NetworkLink> FNetworkLinks;
+    // BeginOpen's lookup of a host name, and the HOST:PORT it is for.
+    std::shared_ptr<HostLookup> FLookup;
+    std::string FLookupFor;
 
     NetworkLink* Network(PortHandle handle);
     bool OpenNetwork(const Endpoint& endpoint, PortHandle& handle);
+    bool BeginNetwork(const Endpoint& endpoint, PortHandle& handle);
     // One non-blocking read into the shared buffer; notes a gone peer.
     size_t Receive(PortHandle handle, NetworkLink& link, size_t most);
 

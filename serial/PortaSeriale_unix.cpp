@@ -252,6 +252,9 @@ TPortaSeriale::NetworkLink* TPortaSeriale::Network(PortHandle handle) {
 }
 
 bool TPortaSeriale::OpenNetwork(const Endpoint& endpoint, PortHandle& handle) {
+    // A lookup begun earlier may be old by the time a later BeginOpen would
+    // take it.
+    FLookup.reset();
     const int fd = ConnectTcp(endpoint.host, endpoint.port, kConnectWait, FOpenFailure);
     if (fd < 0)
         return false;
@@ -259,6 +262,71 @@ bool TPortaSeriale::OpenNetwork(const Endpoint& endpoint, PortHandle& handle) {
     link.rigctld = endpoint.kind == EndpointKind::Rigctld;
     handle = fd;
     return true;
+}
+
+bool TPortaSeriale::BeginNetwork(const Endpoint& endpoint, PortHandle& handle) {
+    std::vector<TcpAddress> addresses;
+    if (!NumericAddresses(endpoint.host, endpoint.port, addresses)) {
+        // One lookup at a time, started by one call and taken up by a later
+        // one: a name server that does not answer holds up no call.
+        const std::string label = EndpointLabel(endpoint.host, endpoint.port);
+        if (!FLookup || FLookupFor != label) {
+            auto lookup = std::make_shared<HostLookup>();
+            FLookup.reset();
+            if (!lookup->Start(endpoint.host, endpoint.port)) {
+                FOpenFailure = "Host not found: " + endpoint.host + ".";
+                return false;
+            }
+            FLookup = std::move(lookup);
+            FLookupFor = label;
+        }
+        if (!FLookup->Finished(addresses)) {
+            FOpenFailure = "Still looking up " + endpoint.host + ".";
+            return false;
+        }
+        FLookup.reset();
+        if (addresses.empty()) {
+            FOpenFailure = "Host not found: " + endpoint.host + ".";
+            return false;
+        }
+    }
+    auto attempt = std::make_shared<TcpAttempt>(std::move(addresses),
+                                                EndpointLabel(endpoint.host, endpoint.port));
+    const int fd = attempt->Begin(FOpenFailure);
+    if (fd < 0)
+        return false;
+    NetworkLink& link = FNetworkLinks[fd] = NetworkLink{};
+    link.rigctld = endpoint.kind == EndpointKind::Rigctld;
+    link.connecting = std::move(attempt);
+    handle = fd;
+    return true;
+}
+
+bool TPortaSeriale::BeginOpen(const std::string& name, PortHandle& handle) {
+    const Endpoint endpoint = ParseEndpointName(name);
+    if (endpoint.kind != EndpointKind::Tcp && endpoint.kind != EndpointKind::Rigctld)
+        return Open(name, handle);
+    handle = INVALID_HANDLE_VALUE;
+    FOpenFailure.clear();
+    return BeginNetwork(endpoint, handle);
+}
+
+OpenState TPortaSeriale::OpenProgress(PortHandle handle) {
+    if (handle == INVALID_HANDLE_VALUE)
+        return OpenState::Failed;
+    NetworkLink* link = Network(handle);
+    if (!link || !link->connecting)
+        return OpenState::Connected;
+    switch (link->connecting->Progress(handle, FOpenFailure)) {
+    case ConnectState::Connected:
+        link->connecting.reset();
+        return OpenState::Connected;
+    case ConnectState::Pending:
+        return OpenState::Pending;
+    case ConnectState::Failed:
+        break;
+    }
+    return OpenState::Failed;
 }
 
 bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {

@@ -1,4 +1,5 @@
-// A bounded, non-blocking TCP connect.
+// TCP connects that never block the caller for long: a bounded one, and one
+// begun and looked at later.
 #include "serial/TcpConnect.h"
 
 #include "serial/EndpointName.h"
@@ -6,35 +7,29 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <memory>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-using AddressList = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
-
-// A name lookup that may outlive the wait for it: the thread and the waiter
-// share this, and whoever is last frees the result.
-struct Lookup {
+// What the lookup's thread and its waiters share.
+struct HostLookup::State {
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
     int result = 0;
-    addrinfo* addresses = nullptr;
-    ~Lookup() {
-        if (addresses)
-            freeaddrinfo(addresses);
-    }
+    std::vector<TcpAddress> addresses;
 };
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 addrinfo Hints(int flags) {
     addrinfo hints{};
@@ -45,86 +40,152 @@ addrinfo Hints(int flags) {
     return hints;
 }
 
-// getaddrinfo may wait on a name server for many seconds; the caller waits
-// only until deadline. gives the result code, or EAI_AGAIN when time ran out.
-int Resolve(const std::string& host, const std::string& service, Clock::time_point deadline,
-            AddressList& out) {
-    addrinfo* found = nullptr;
-    const addrinfo numeric = Hints(AI_NUMERICHOST);
-    const int rc = getaddrinfo(host.c_str(), service.c_str(), &numeric, &found);
-    if (rc == 0) {
-        out.reset(found);
-        return 0;
+// getaddrinfo's answer as plain addresses; frees the list.
+std::vector<TcpAddress> TakeAddresses(addrinfo* list) {
+    std::vector<TcpAddress> addresses;
+    for (const addrinfo* a = list; a; a = a->ai_next) {
+        if (a->ai_addrlen > sizeof(sockaddr_storage))
+            continue;
+        TcpAddress address;
+        std::memcpy(&address.address, a->ai_addr, a->ai_addrlen);
+        address.size = a->ai_addrlen;
+        addresses.push_back(address);
     }
-    if (rc != EAI_NONAME)
-        return rc;
+    if (list)
+        freeaddrinfo(list);
+    return addresses;
+}
 
-    auto lookup = std::make_shared<Lookup>();
-    try {
-        std::thread([lookup, host, service] {
-            const addrinfo hints = Hints(0);
-            addrinfo* addresses = nullptr;
-            const int result = getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses);
-            std::lock_guard<std::mutex> lock(lookup->mutex);
-            lookup->result = result;
-            lookup->addresses = addresses;
-            lookup->finished = true;
-            lookup->done.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return EAI_SYSTEM;
+// A non-blocking, close-on-exec socket in fd with its connect to address
+// begun: 0 when connected at once, EINPROGRESS while under way, else the
+// errno of the failure (fd then -1).
+int StartConnect(const TcpAddress& address, int& fd) {
+    fd = socket(address.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0)
+        return errno;
+    int err = 0;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.size) != 0)
+        err = errno == EINTR ? EINPROGRESS : errno; // an interrupted connect goes on
+    if (err != 0 && err != EINPROGRESS) {
+        ::close(fd);
+        fd = -1;
     }
-    std::unique_lock<std::mutex> lock(lookup->mutex);
-    if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; }))
-        return EAI_AGAIN;
-    out.reset(lookup->addresses);
-    lookup->addresses = nullptr;
-    return lookup->result;
+    return err;
+}
+
+// The outcome of a connect that poll says has ended.
+int ConnectResult(int fd) {
+    int err = 0;
+    socklen_t size = sizeof err;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &size) != 0)
+        err = errno;
+    return err;
+}
+
+// Each request is one small packet that should leave at once.
+void NoDelay(int fd) {
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+std::string FailureSentence(const std::string& label, int refused, int timedOut, int other) {
+    if (timedOut)
+        return "No answer from " + label + " within a second.";
+    if (refused)
+        return "Connection refused by " + label + ": no program listens on that port.";
+    return label + ": " + ErrorSentence(other);
+}
+
+// getaddrinfo may wait on a name server for many seconds; the caller waits
+// only until deadline. Gives the result code, or EAI_AGAIN when time ran out.
+int Resolve(const std::string& host, unsigned port, Clock::time_point deadline,
+            std::vector<TcpAddress>& addresses) {
+    if (NumericAddresses(host, port, addresses))
+        return 0;
+    HostLookup lookup;
+    if (!lookup.Start(host, port))
+        return EAI_SYSTEM;
+    return lookup.WaitUntil(deadline, addresses);
 }
 
 // One address: 0 when connected (fd set), else the errno of the failure,
 // ETIMEDOUT when the deadline passed first.
-int ConnectOne(const addrinfo& address, Clock::time_point deadline, int& fd) {
-    fd = socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                address.ai_protocol);
-    if (fd < 0)
-        return errno;
-    int err = 0;
-    if (connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
-        err = errno;
-        while (err == EINPROGRESS || err == EINTR) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) {
-                err = ETIMEDOUT;
-                break;
-            }
-            pollfd p{fd, POLLOUT, 0};
-            const int ready = poll(&p, 1, static_cast<int>(left.count()) + 1);
-            if (ready < 0) {
-                err = errno == EINTR ? EINPROGRESS : errno;
-                continue;
-            }
-            if (ready == 0)
-                continue; // the next turn sees the deadline passed
-            socklen_t size = sizeof err;
-            if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &size) != 0)
-                err = errno;
+int ConnectOne(const TcpAddress& address, Clock::time_point deadline, int& fd) {
+    int err = StartConnect(address, fd);
+    while (err == EINPROGRESS) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            err = ETIMEDOUT;
             break;
         }
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = poll(&p, 1, static_cast<int>(left.count()) + 1);
+        if (ready < 0 && errno != EINTR)
+            err = errno;
+        else if (ready > 0)
+            err = ConnectResult(fd);
+        // else: the next turn sees the deadline passed
     }
     if (err != 0) {
-        ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         fd = -1;
         return err;
     }
-    // Each request is one small packet that should leave at once.
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    NoDelay(fd);
     return 0;
 }
 
 } // namespace
+
+bool NumericAddresses(const std::string& host, unsigned port, std::vector<TcpAddress>& addresses) {
+    addrinfo* found = nullptr;
+    const addrinfo numeric = Hints(AI_NUMERICHOST);
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &numeric, &found) != 0)
+        return false;
+    addresses = TakeAddresses(found);
+    return true;
+}
+
+bool HostLookup::Start(const std::string& host, unsigned port) {
+    auto state = std::make_shared<State>();
+    try {
+        std::thread([state, host, service = std::to_string(port)] {
+            const addrinfo hints = Hints(0);
+            addrinfo* found = nullptr;
+            const int result = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+            std::vector<TcpAddress> addresses = TakeAddresses(result == 0 ? found : nullptr);
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->result = result;
+            state->addresses = std::move(addresses);
+            state->finished = true;
+            state->done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    state_ = std::move(state);
+    return true;
+}
+
+bool HostLookup::Finished(std::vector<TcpAddress>& addresses) {
+    addresses.clear();
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (!state_->finished)
+        return false;
+    addresses = state_->addresses;
+    return true;
+}
+
+int HostLookup::WaitUntil(Clock::time_point deadline, std::vector<TcpAddress>& addresses) {
+    addresses.clear();
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    if (!state_->done.wait_until(lock, deadline, [&] { return state_->finished; }))
+        return EAI_AGAIN;
+    addresses = state_->addresses;
+    return state_->result;
+}
 
 int ConnectTcp(const std::string& host, unsigned port, std::chrono::milliseconds timeout,
                std::string& failure) {
@@ -132,21 +193,21 @@ int ConnectTcp(const std::string& host, unsigned port, std::chrono::milliseconds
     const auto deadline = Clock::now() + timeout;
     const std::string label = EndpointLabel(host, port);
 
-    AddressList addresses(nullptr, &freeaddrinfo);
-    const int found = Resolve(host, std::to_string(port), deadline, addresses);
-    if (found != 0 || !addresses) {
+    std::vector<TcpAddress> addresses;
+    const int found = Resolve(host, port, deadline, addresses);
+    if (found != 0 || addresses.empty()) {
         failure = found == EAI_AGAIN && Clock::now() >= deadline
                       ? "Host not found: " + host + " (the name lookup took over a second)."
                       : "Host not found: " + host + ".";
         return -1;
     }
 
-    // Every address of the name in turn (localhost may be ::1, then
-    // 127.0.0.1); the failure told is the one that says the most.
+    // Every address of the name in turn; the failure told is the one that
+    // says the most.
     int refused = 0, timedOut = 0, other = 0;
-    for (const addrinfo* a = addresses.get(); a; a = a->ai_next) {
+    for (const TcpAddress& address : addresses) {
         int fd = -1;
-        const int err = ConnectOne(*a, deadline, fd);
+        const int err = ConnectOne(address, deadline, fd);
         if (err == 0)
             return fd;
         if (err == ECONNREFUSED)
@@ -158,11 +219,73 @@ int ConnectTcp(const std::string& host, unsigned port, std::chrono::milliseconds
         if (Clock::now() >= deadline)
             break;
     }
-    if (timedOut)
-        failure = "No answer from " + label + " within a second.";
-    else if (refused)
-        failure = "Connection refused by " + label + ": no program listens on that port.";
-    else
-        failure = label + ": " + ErrorSentence(other);
+    failure = FailureSentence(label, refused, timedOut, other);
     return -1;
+}
+
+TcpAttempt::TcpAttempt(std::vector<TcpAddress> addresses, std::string label)
+    : addresses_(std::move(addresses)), label_(std::move(label)) {}
+
+int TcpAttempt::Begin(std::string& failure) {
+    int fd = -1;
+    if (BeginNext(fd))
+        return fd;
+    failed_ = true;
+    failure = Failure();
+    return -1;
+}
+
+ConnectState TcpAttempt::Progress(int fd, std::string& failure) {
+    while (!failed_) {
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = poll(&p, 1, 0);
+        if (ready == 0 || (ready < 0 && errno == EINTR))
+            return ConnectState::Pending;
+        const int err = ready < 0 ? errno : ConnectResult(fd);
+        if (err == 0) {
+            NoDelay(fd);
+            return ConnectState::Connected;
+        }
+        Note(err);
+        if (!BeginNext(fd))
+            failed_ = true;
+    }
+    failure = Failure();
+    return ConnectState::Failed;
+}
+
+bool TcpAttempt::BeginNext(int& fd) {
+    while (next_ < addresses_.size()) {
+        int fresh = -1;
+        const int err = StartConnect(addresses_[next_++], fresh);
+        if (err != 0 && err != EINPROGRESS) {
+            Note(err);
+            continue;
+        }
+        if (fd < 0) {
+            fd = fresh;
+            return true;
+        }
+        // The new socket takes the old one's number, which the caller holds.
+        const bool moved = dup3(fresh, fd, O_CLOEXEC) == fd;
+        if (!moved)
+            Note(errno);
+        ::close(fresh);
+        if (moved)
+            return true;
+    }
+    return false;
+}
+
+void TcpAttempt::Note(int err) {
+    if (err == ECONNREFUSED)
+        refused_ = err;
+    else if (other_ == 0)
+        other_ = err;
+}
+
+std::string TcpAttempt::Failure() const {
+    if (addresses_.empty())
+        return "Host not found: " + label_ + ".";
+    return FailureSentence(label_, refused_, 0, other_);
 }

@@ -4,11 +4,13 @@
 // itself. The console sits behind a link in a scratch folder, as socat's
 // link= puts it; time is the core's count of ticks, driven here by hand.
 #include "tests/meter/CoreProbe.h"
+#include "tests/serial/Loopback.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <netinet/in.h>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,93 @@ TEST(Reconnect, StartWithTheConsoleAwayShowsTheBoxAndTriesNoMore) {
     s.Ticks(100);
     EXPECT_EQ(s.core.FPortHandle, INVALID_HANDLE_VALUE);
     EXPECT_EQ(s.console.Pty().drain(20ms), "");
+}
+
+// The local port of a socket: a new attempt is a new socket with a new one.
+unsigned LocalPort(int fd) {
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+// A console on another machine is a TCP server there; one that is switched
+// off answers nothing, so the attempts must never wait for it. Here the
+// server comes back with its accept queue full, which drops connection
+// requests unanswered, until the queue is emptied.
+TEST(Reconnect, TcpConsoleBackAfterAnAttemptThatGotNoAnswerAtFirst) {
+    auto listener = std::make_unique<Listener>();
+    ASSERT_TRUE(listener->ok());
+    const unsigned port = listener->port();
+    ProbeCore core;
+    core.FPort = std::make_unique<TPortaSeriale>();
+    core.FComPort = LoopbackName(port);
+    const auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            core.Timer_CATTimer();
+    };
+    const auto answer = [&](Peer& peer) {
+        ASSERT_EQ(peer.Read(6), "ZZSM0;");
+        ASSERT_TRUE(peer.Write("ZZSM0134;"));
+        ASSERT_TRUE(waitForBytes(core.FPortHandle, 9, 5s));
+        ticks(2);
+        EXPECT_EQ(core.FNeedleAngle, AngleForLevel(-73));
+    };
+
+    core.AntButtonSynchClick();
+    ASSERT_TRUE(core.FSynchOn);
+    auto peer = std::make_unique<Peer>(listener->Accept());
+    ASSERT_TRUE(peer->ok());
+    answer(*peer);
+
+    // The console closes: rest, and refused attempts meanwhile, quietly.
+    peer.reset();
+    listener.reset();
+    ticks(1);
+    EXPECT_EQ(core.FNeedleAngle, kRestAngle);
+    EXPECT_EQ(core.FPortHandle, INVALID_HANDLE_VALUE);
+    ticks(101); // attempts at 50 and 100, each refused and closed a tick later
+    EXPECT_EQ(core.FPortHandle, INVALID_HANDLE_VALUE);
+    const size_t repaints = core.repaints.size();
+
+    listener = std::make_unique<Listener>(0, false, port);
+    ASSERT_TRUE(listener->ok());
+    FullBacklog backlog(*listener);
+    if (!backlog.full()) {
+        core.AntButtonSynchOnClick();
+        GTEST_SKIP() << "the backlog did not fill";
+    }
+    ticks(48);
+    EXPECT_EQ(core.FPortHandle, INVALID_HANDLE_VALUE);
+    // The attempt a second after the last one begins the connect and goes
+    // back to the window; the ticks that follow look at it.
+    ticks(1);
+    ASSERT_NE(core.FPortHandle, INVALID_HANDLE_VALUE);
+    const unsigned first = LocalPort(core.FPortHandle);
+    ticks(49);
+    EXPECT_EQ(LocalPort(core.FPortHandle), first);
+    // No answer within a second of ticks: closed, and the next attempt begun.
+    ticks(1);
+    ASSERT_NE(core.FPortHandle, INVALID_HANDLE_VALUE);
+    EXPECT_NE(LocalPort(core.FPortHandle), first);
+
+    // The server takes connections again; the attempt under way gets in with
+    // its next request, and the tick after that polls on the new link.
+    backlog.Release(*listener);
+    pollfd queued{listener->fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&queued, 1, 15000), 1);
+    ticks(1);
+    peer = std::make_unique<Peer>(listener->Accept());
+    ASSERT_TRUE(peer->ok());
+    answer(*peer);
+    EXPECT_EQ(peer->Read(6), "ZZSM0;");
+    EXPECT_EQ(core.repaints.size(), repaints + 1);
+    EXPECT_TRUE(core.errorBoxes.empty());
+    EXPECT_TRUE(core.FSynchOn);
+
+    core.AntButtonSynchOnClick();
+    EXPECT_EQ(core.FPortHandle, INVALID_HANDLE_VALUE);
 }
 
 } // namespace

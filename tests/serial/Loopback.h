@@ -13,25 +13,32 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
-// A listening TCP socket on an ephemeral port of 127.0.0.1 (or ::1).
+// A listening TCP socket on 127.0.0.1 (or ::1), on an ephemeral port or on
+// the one given: a server that comes back where it was, though its last
+// connections still linger in TIME_WAIT there.
 class Listener {
 public:
-    explicit Listener(int backlog = 8, bool ipv6 = false) {
+    explicit Listener(int backlog = 8, bool ipv6 = false, unsigned port = 0) {
         fd_ = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd_ < 0)
             return;
+        const int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_storage address{};
         socklen_t size = 0;
         if (ipv6) {
             auto* a = reinterpret_cast<sockaddr_in6*>(&address);
             a->sin6_family = AF_INET6;
             a->sin6_addr = in6addr_loopback;
+            a->sin6_port = htons(static_cast<uint16_t>(port));
             size = sizeof *a;
         } else {
             auto* a = reinterpret_cast<sockaddr_in*>(&address);
             a->sin_family = AF_INET;
             a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a->sin_port = htons(static_cast<uint16_t>(port));
             size = sizeof *a;
         }
         if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
@@ -68,6 +75,56 @@ public:
 private:
     int fd_ = -1;
     unsigned port_ = 0;
+};
+
+// Connections that fill the accept queue of a listener made with backlog 0,
+// so that the kernel drops every further connection request unanswered: a
+// host that gives no answer. Only the last filler's request goes unanswered;
+// whether the queue filled is full().
+class FullBacklog {
+public:
+    explicit FullBacklog(const Listener& listener) {
+        for (int i = 0; i < 8 && !full_; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            to.sin_port = htons(static_cast<uint16_t>(listener.port()));
+            connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            pollfd p{fd, POLLOUT, 0};
+            full_ = poll(&p, 1, 300) == 0;
+            fillers_.push_back(fd);
+        }
+    }
+    ~FullBacklog() { CloseFillers(); }
+    FullBacklog(const FullBacklog&) = delete;
+    FullBacklog& operator=(const FullBacklog&) = delete;
+
+    bool full() const { return full_; }
+
+    // Closes the fillers and takes their connections off the queue: the next
+    // request (a retransmitted one, about a second after the first) gets in.
+    void Release(Listener& listener) {
+        CloseFillers();
+        pollfd p{listener.fd(), POLLIN, 0};
+        while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+            const int fd = accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                break;
+            ::close(fd);
+        }
+        full_ = false;
+    }
+
+private:
+    void CloseFillers() {
+        for (const int fd : fillers_)
+            ::close(fd);
+        fillers_.clear();
+    }
+
+    std::vector<int> fillers_;
+    bool full_ = false;
 };
 
 // The server's end of one connection.

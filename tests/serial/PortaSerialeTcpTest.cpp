@@ -208,32 +208,15 @@ TEST(TcpOpen, ANameThatCannotWorkSaysWhyWithoutConnecting) {
 TEST(TcpOpen, NoAnswerWithinTheBoundSaysSo) {
     Listener listener(0);
     ASSERT_TRUE(listener.ok());
-    std::vector<int> fillers;
-    bool full = false;
-    for (int i = 0; i < 8 && !full; ++i) {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(static_cast<uint16_t>(listener.port()));
-        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        pollfd p{fd, POLLOUT, 0};
-        full = poll(&p, 1, 300) == 0;
-        fillers.push_back(fd);
-    }
-    if (!full) {
-        for (const int fd : fillers)
-            close(fd);
+    FullBacklog backlog(listener);
+    if (!backlog.full())
         GTEST_SKIP() << "the backlog did not fill";
-    }
     TPortaSeriale port;
     PortHandle handle = INVALID_HANDLE_VALUE;
     EXPECT_FALSE(port.Open(LoopbackName(listener.port()), handle));
     EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
     EXPECT_EQ(port.OpenFailure(),
               "No answer from " + LoopbackName(listener.port()) + " within a second.");
-    for (const int fd : fillers)
-        close(fd);
 }
 
 // The same question on a tty: the pty's other side closing is a hang-up.
