@@ -3,6 +3,7 @@
 // bytes the test writes pass by pass, or the simulator. No display needed.
 #include "meter/PortCheck.h"
 #include "meter/SmeterCore.h"
+#include "tests/serial/Loopback.h"
 #include "tests/setup/SimulatorProcess.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/QuietCore.h"
@@ -162,15 +163,21 @@ void PortCheckTest::simulatorAnswersInTheFirstPass() {
 
 // A console on TCP greets its client with a frame of its own before the
 // replies; that frame is no malformed reply.
+// The test plays the console on TCP: its greeting frame comes after the check
+// has begun (whatever waited before is discarded at the start), and is no
+// answer to the check.
 void PortCheckTest::greetingOverTcpIsSkipped() {
-    Simulator sim({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--greeting"),
-                   QStringLiteral("#SIM#;")});
-    const std::string address = sim.Path();
-    QVERIFY(!address.empty());
-
+    Listener listener;
+    QVERIFY(listener.ok());
     CheckStage stage;
-    QVERIFY(stage.check.Begin(address));
-    QVERIFY(WaitForInput(stage, 6 + 14)); // the greeting, then "ZZMD01;" twice
+    QVERIFY(stage.check.Begin(LoopbackName(listener.port())));
+    Peer console(listener.Accept());
+    QVERIFY(console.ok());
+    QCOMPARE(console.Read(10), std::string("ZZMD;ZZMD;"));
+
+    const std::string frames = "#SIM#;ZZMD01;ZZMD01;";
+    QVERIFY(console.Write(frames));
+    QVERIFY(WaitForInput(stage, frames.size()));
     QVERIFY(!stage.check.Pass());
     QCOMPARE(QString::fromStdString(stage.shown.back().text), QStringLiteral("1 - Ok"));
     QCOMPARE(stage.shown.back().colour, CheckColour::Lime);
