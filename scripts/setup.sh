@@ -9,7 +9,7 @@ packages=(
     fonts-dejavu-core
     xvfb xauth xdotool x11-utils imagemagick socat openbox libhamlib-utils
     appstream dpkg-dev groff-base
-    weston qt6-wayland
+    weston qt6-wayland python3
 )
 
 missing=()
