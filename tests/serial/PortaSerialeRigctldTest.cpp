@@ -5,6 +5,7 @@
 #include "meter/NeedleAngle.h"
 #include "meter/PortCheck.h"
 #include "serial/PortaSeriale.h"
+#include "tests/serial/LinkedPort.h"
 #include "tests/serial/Loopback.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/QuietCore.h"
@@ -21,56 +22,32 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// What the port gives until it has want characters (or a while has passed).
-std::string ReadAll(TPortaSeriale& port, PortHandle handle, size_t want) {
-    std::string all;
-    waitFor([&] {
-        std::u16string text;
-        port.ReadText(handle, text);
-        for (const char16_t ch : text)
-            all.push_back(static_cast<char>(ch));
-        return all.size() >= want;
-    });
-    return all;
-}
-
-class FakeRigctld : public ::testing::Test {
+// The test plays rigctld at the other end (peer).
+class FakeRigctld : public LinkedPort {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(listener.ok());
-        ASSERT_TRUE(port.Open("rigctld:" + LoopbackName(listener.port()), handle))
-            << port.OpenFailure();
-        rig = std::make_unique<Peer>(listener.Accept());
-        ASSERT_TRUE(rig->ok());
-    }
-    void TearDown() override { port.Close(handle); }
-
-    Listener listener;
-    TPortaSeriale port;
-    PortHandle handle = INVALID_HANDLE_VALUE;
-    std::unique_ptr<Peer> rig;
+    FakeRigctld() : LinkedPort("rigctld:") {}
 };
 
 TEST_F(FakeRigctld, StrengthQueryAnsweredAsTheConsolesReply) {
     port.WriteText(handle, u"ZZSM0;");
-    EXPECT_EQ(rig->ReadLine(), "l STRENGTH\n");
-    ASSERT_TRUE(rig->Write("-12\n"));
+    EXPECT_EQ(peer->ReadLine(), "l STRENGTH\n");
+    ASSERT_TRUE(peer->Write("-12\n"));
     EXPECT_EQ(ReadAll(port, handle, 9), "ZZSM0110;");
 
     port.WriteText(handle, u"ZZSM1;");
-    EXPECT_EQ(rig->ReadLine(), "l STRENGTH\n");
-    ASSERT_TRUE(rig->Write("-1"));
-    ASSERT_TRUE(rig->Write("2\n"));
+    EXPECT_EQ(peer->ReadLine(), "l STRENGTH\n");
+    ASSERT_TRUE(peer->Write("-1"));
+    ASSERT_TRUE(peer->Write("2\n"));
     EXPECT_EQ(ReadAll(port, handle, 9), "ZZSM1110;");
 }
 
 TEST_F(FakeRigctld, ModeQueryAsksTheFrequencyAndErrorsGiveNoReply) {
     port.WriteText(handle, u"ZZMD;");
-    EXPECT_EQ(rig->ReadLine(), "f\n");
-    ASSERT_TRUE(rig->Write("RPRT -1\n"));
+    EXPECT_EQ(peer->ReadLine(), "f\n");
+    ASSERT_TRUE(peer->Write("RPRT -1\n"));
     port.WriteText(handle, u"ZZMD;");
-    EXPECT_EQ(rig->ReadLine(), "f\n");
-    ASSERT_TRUE(rig->Write("145000000\n"));
+    EXPECT_EQ(peer->ReadLine(), "f\n");
+    ASSERT_TRUE(peer->Write("145000000\n"));
     EXPECT_EQ(ReadAll(port, handle, 7), "ZZMD00;");
 }
 
@@ -78,13 +55,13 @@ TEST_F(FakeRigctld, OtherTextIsNotSentAndLineSettingsAreNoError) {
     EXPECT_TRUE(port.SetState(handle));
     port.WriteText(handle, u"#hello#;FA;ZZSM0");
     port.WriteText(handle, u";");
-    EXPECT_EQ(rig->ReadLine(), "l STRENGTH\n");
+    EXPECT_EQ(peer->ReadLine(), "l STRENGTH\n");
 }
 
 TEST_F(FakeRigctld, ReadByteGivesTheRepliesOneCharacterAtATime) {
     port.WriteText(handle, u"ZZSM0;");
-    EXPECT_EQ(rig->ReadLine(), "l STRENGTH\n");
-    ASSERT_TRUE(rig->Write("0\n"));
+    EXPECT_EQ(peer->ReadLine(), "l STRENGTH\n");
+    ASSERT_TRUE(peer->Write("0\n"));
     std::string bytes;
     bool got = false;
     waitFor([&] {
@@ -98,7 +75,7 @@ TEST_F(FakeRigctld, ReadByteGivesTheRepliesOneCharacterAtATime) {
 
 TEST_F(FakeRigctld, APeerThatClosesIsALostLink) {
     EXPECT_FALSE(port.LinkLost(handle));
-    rig->Close();
+    peer->Close();
     EXPECT_TRUE(waitFor([&] { return port.LinkLost(handle); }));
     std::u16string text = u"x";
     port.ReadText(handle, text);

@@ -1,6 +1,7 @@
 // TPortaSeriale on TCP names: a real connection to a listening socket on
 // 127.0.0.1 that the test serves itself.
 #include "serial/PortaSeriale.h"
+#include "tests/serial/LinkedPort.h"
 #include "tests/serial/Loopback.h"
 #include "tests/support/PtyPair.h"
 
@@ -15,40 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Bytes(const std::u16string& text) {
-    std::string bytes;
-    for (const char16_t ch : text)
-        bytes.push_back(static_cast<char>(ch));
-    return bytes;
-}
-
-// Reads from the port until want bytes have come (or a while has passed).
-std::string ReadAll(TPortaSeriale& port, PortHandle handle, size_t want) {
-    std::string all;
-    waitFor([&] {
-        std::u16string text;
-        port.ReadText(handle, text);
-        all += Bytes(text);
-        return all.size() >= want;
-    });
-    return all;
-}
-
-class TcpLink : public ::testing::Test {
+class TcpLink : public LinkedPort {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(listener.ok());
-        ASSERT_TRUE(port.Open(LoopbackName(listener.port()), handle)) << port.OpenFailure();
-        EXPECT_EQ(port.OpenFailure(), "");
-        peer = std::make_unique<Peer>(listener.Accept());
-        ASSERT_TRUE(peer->ok());
-    }
-    void TearDown() override { port.Close(handle); }
-
-    Listener listener;
-    TPortaSeriale port;
-    PortHandle handle = INVALID_HANDLE_VALUE;
-    std::unique_ptr<Peer> peer;
+    TcpLink() : LinkedPort("") {}
 };
 
 TEST_F(TcpLink, WriteTextSendsTheLow8BitsOfEachCharacterUnchanged) {
