@@ -49,6 +49,26 @@ protected:
         return lines;
     }
 
+    // Waits until the log tells of count clients closed, for whatever reason.
+    bool waitForClosedClients(size_t count) {
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        for (;;) {
+            const std::string log = sim_->errorText();
+            size_t closed = 0;
+            for (size_t at = log.find(", closed\n"); at != std::string::npos;
+                 at = log.find(", closed\n", at + 1))
+                ++closed;
+            for (size_t at = log.find("closed the connection"); at != std::string::npos;
+                 at = log.find("closed the connection", at + 1))
+                ++closed;
+            if (closed >= count)
+                return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
     std::unique_ptr<SimProcess> sim_;
     std::string address_;
 };
@@ -112,7 +132,9 @@ TEST_F(SimTcp, ClientThatLeavesEndsOnlyItsOwnConnection) {
         // Replies are still on their way when it leaves.
         ASSERT_TRUE(leaving->write("ZZSM0;ZZSM0;ZZSM0;"));
         leaving.reset();
-        ASSERT_TRUE(sim_->waitForError("closed the connection")) << sim_->errorText();
+        // The simulator may see the leaving at its read (end of stream) or at
+        // its write of the pending replies (reset): either way it closes.
+        ASSERT_TRUE(waitForClosedClients(i + 1)) << sim_->errorText();
         EXPECT_EQ(ask(*staying, "ZZSM0;"), "ZZSM0134;") << "after client " << i;
     }
     EXPECT_EQ(sim_->waitExit(0ms), std::nullopt) << sim_->errorText();
