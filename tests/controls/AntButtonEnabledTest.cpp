@@ -2,7 +2,7 @@
 // SetEnabled, QWidget::setEnabled, or a disabled window around it.
 #include "AntButtonStage.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Presses, moves and releases on the image button, driven through its window.
 #include "AntButtonStage.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

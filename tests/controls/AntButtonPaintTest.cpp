@@ -2,7 +2,7 @@
 // pixels over what lies beneath, and the two captions.
 #include "AntButtonStage.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

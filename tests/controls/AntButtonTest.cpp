@@ -1,7 +1,7 @@
 // Construction, size and loading, and the accelerator of the image button.
 #include "AntButtonStage.h"
 
-#include <QtTest>
+#include <QTest>
 
 class AntButtonTest : public QObject {
     Q_OBJECT

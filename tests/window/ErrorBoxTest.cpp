@@ -3,7 +3,7 @@
 #include "ui/meter/ErrorBox.h"
 
 #include <QTemporaryFile>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 
 #include <QMouseEvent>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

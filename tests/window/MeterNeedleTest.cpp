@@ -3,7 +3,7 @@
 #include "resources/MeterLayout.h"
 #include "tests/support/MeterStage.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

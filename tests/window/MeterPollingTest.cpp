@@ -4,7 +4,7 @@
 #include "tests/support/PtyPair.h"
 
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

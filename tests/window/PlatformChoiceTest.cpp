@@ -2,7 +2,7 @@
 // unless the user has chosen one.
 #include "ui/meter/PlatformChoice.h"
 
-#include <QtTest>
+#include <QTest>
 
 class PlatformChoiceTest : public QObject {
     Q_OBJECT
