@@ -1,6 +1,7 @@
 #include "resources/ArtResources.h"
 
 #include <QFile>
+#include <QGuiApplication>
 
 namespace art {
 
@@ -12,6 +13,10 @@ QString Resource2x(const QString& resource) {
 }
 
 QImage LoadPicture2x(const QString& resource) {
+    // On 1x screens only a twin would take memory (four times its picture's)
+    // for nothing: a 2x screen attached later gets the 1x picture scaled.
+    if (qGuiApp != nullptr && qGuiApp->devicePixelRatio() <= 1)
+        return QImage();
     const QString path = Resource2x(resource);
     if (!QFile::exists(path))
         return QImage();

@@ -51,7 +51,8 @@ QString Resource2x(const QString& resource);
 
 // The twin of a picture with its device pixel ratio set to 2, so that painted
 // in the place of the 1x picture it covers the same logical pixels, one image
-// pixel per device pixel at a ratio of 2. Null when there is none.
+// pixel per device pixel at a ratio of 2. Null when there is none, and in an
+// application whose screens all have a ratio of 1.
 QImage LoadPicture2x(const QString& resource);
 
 } // namespace art
