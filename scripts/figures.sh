@@ -55,15 +55,11 @@ tcp | gone)
     signal="$signal, over TCP"
     ;;
 rigctld)
-    command -v rigctld >/dev/null || fail "rigctld is missing (bash scripts/setup.sh installs it)"
-    rig_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     # Its trace names each level read; the trace costs rigctld, not the meter.
-    rigctld -m 1 -T 127.0.0.1 -t "$rig_port" -vvvv >"$E2E_LOG/rigctld.trace" 2>&1 &
-    E2E_PIDS+=($!)
-    wait_for 5 eval '(exec 3<>"/dev/tcp/127.0.0.1/$rig_port") 2>/dev/null' || fail "rigctld does not listen"
-    port=rigctld:127.0.0.1:$rig_port
+    start_rigctld -vvvv
+    port=rigctld:127.0.0.1:$RIG_PORT
     signal="rigctld's dummy rig"
-    readings() { grep -a -c 'get_level called: STRENGTH' "$E2E_LOG/rigctld.trace" || true; }
+    readings() { grep -a -c 'get_level called: STRENGTH' "$E2E_LOG/rigctld.log" || true; }
     ;;
 esac
 write_config "$E2E_RUN/ConfigVorrim-Rozi.txt" "$port" TimerInterval=20 AutoSynch=1

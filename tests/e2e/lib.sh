@@ -271,6 +271,38 @@ start_sim_tcp() {
     [ -n "$SIM_TCP_PORT" ] && running "$SIM_PID" || fail "simulator $name did not listen"
 }
 
+# True once something listens on TCP port $1 (any local address), seen in
+# the kernel's table without connecting: rigctld (Hamlib 4.5) closes a
+# client's descriptor number a second time when the client leaves, which
+# can cut the next client's connection that got the same number.
+tcp_listening() {
+    local hex
+    hex=$(printf '%04X' "$1")
+    cat /proc/net/tcp /proc/net/tcp6 2>/dev/null |
+        awk -v port=":$hex" '$4 == "0A" && substr($2, length($2) - 4) == port { found = 1 }
+            END { exit !found }'
+}
+
+# Hamlib's rigctld with its dummy rig (model 1) on 127.0.0.1, its output in
+# $E2E_LOG/rigctld.log; the options given go to it as well. Sets RIG_PORT
+# and RIG_PID. A port free a moment ago may be taken before rigctld binds
+# it: up to three tries.
+start_rigctld() {
+    command -v rigctld >/dev/null || fail "rigctld is missing (bash scripts/setup.sh installs it)"
+    local attempt
+    for attempt in 1 2 3; do
+        RIG_PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])') ||
+            fail "no free port"
+        rigctld -m 1 -T 127.0.0.1 -t "$RIG_PORT" "$@" >>"$E2E_LOG/rigctld.log" 2>&1 &
+        RIG_PID=$!
+        E2E_PIDS+=("$RIG_PID")
+        wait_for "$(slow 5)" eval 'tcp_listening "$RIG_PORT" || ! running "$RIG_PID"'
+        running "$RIG_PID" && tcp_listening "$RIG_PORT" && return 0
+        kill "$RIG_PID" 2>/dev/null
+    done
+    fail "rigctld did not listen"
+}
+
 requests() {
     # The log's command lines begin with a time stamp, HH:MM:SS.mmm.
     local name=$1 command=${2:-;}

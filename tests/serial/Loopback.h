@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -187,4 +189,21 @@ private:
 // "127.0.0.1:PORT"
 inline std::string LoopbackName(unsigned port) {
     return "127.0.0.1:" + std::to_string(port);
+}
+
+// True when something listens on TCP port on any local address, as the
+// kernel's tables tell, without connecting to it: a probe connection is
+// not harmless to every server (rigctld of Hamlib 4.5 closes a leaving
+// client's descriptor number twice, which can cut the next connection).
+inline bool ListeningOn(unsigned port) {
+    char wanted[8];
+    std::snprintf(wanted, sizeof wanted, ":%04X", port);
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string slot, local, remote, state, rest;
+        while (in >> slot >> local >> remote >> state && std::getline(in, rest))
+            if (state == "0A" && local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0)
+                return true;
+    }
+    return false;
 }

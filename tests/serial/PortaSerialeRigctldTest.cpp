@@ -124,17 +124,8 @@ protected:
             _exit(127);
         }
         name = "rigctld:" + LoopbackName(freePort);
-        // Up once it takes a connection; a refused one costs no waiting.
-        ASSERT_TRUE(waitFor(
-            [&] {
-                PortHandle h = INVALID_HANDLE_VALUE;
-                if (!port.Open(name, h))
-                    return false;
-                port.Close(h);
-                return true;
-            },
-            10s))
-            << port.OpenFailure();
+        ASSERT_TRUE(waitFor([&] { return ListeningOn(freePort); }, 10s))
+            << "rigctld does not listen on " << freePort;
     }
     void TearDown() override {
         if (pid > 0) {
