@@ -202,7 +202,8 @@ inline bool ListeningOn(unsigned port) {
         std::ifstream in(table);
         std::string slot, local, remote, state, rest;
         while (in >> slot >> local >> remote >> state && std::getline(in, rest))
-            if (state == "0A" && local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0)
+            if (state == "0A" && local.size() > 5 &&
+                local.compare(local.size() - 5, 5, wanted) == 0)
                 return true;
     }
     return false;

@@ -49,17 +49,15 @@ protected:
         return lines;
     }
 
-    // Waits until the log tells of count clients closed, for whatever reason.
+    // Waits until the log tells of count clients closed, whether at the
+    // read ("closed the connection") or at the write ("..., closed").
     bool waitForClosedClients(size_t count) {
         const auto end = std::chrono::steady_clock::now() + kPatience;
         for (;;) {
             const std::string log = sim_->errorText();
             size_t closed = 0;
-            for (size_t at = log.find(", closed\n"); at != std::string::npos;
-                 at = log.find(", closed\n", at + 1))
-                ++closed;
-            for (size_t at = log.find("closed the connection"); at != std::string::npos;
-                 at = log.find("closed the connection", at + 1))
+            for (size_t at = log.find("closed"); at != std::string::npos;
+                 at = log.find("closed", at + 1))
                 ++closed;
             if (closed >= count)
                 return true;

@@ -3,8 +3,8 @@
 #include "tests/support/MeterStage.h"
 
 #include <QMouseEvent>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "tests/support/MeterStage.h"
 #include "tests/support/PtyPair.h"
 
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
