@@ -13,9 +13,7 @@ void TSmeterCore::AntButtonSynchClick() {
         return;
     if (!OpenCatPort(FComPort))
         return;
-    // Polling goes on with whatever settings a port keeps.
-    SetCatLineSettings();
-    FPort->SetBuffers(FPortHandle, 2048, 2048);
+    PrepareLink();
 
     FSynchOn = true;
     ShowPollingControls(true);
@@ -26,7 +24,6 @@ void TSmeterCore::AntButtonSynchClick() {
         FRequestCommand = u"ZZSM1";
     FLastLevel = kNoLevel;
     DeriveAvgStep();
-    FPort->PurgeOutput(FPortHandle);
     SetPollInterval(FCatInterval);
     FPollPhase = 0;
     FLevelTaken = false;
@@ -134,11 +131,17 @@ void TSmeterCore::WaitForConsole() {
         PollOnNewLink();
 }
 
-void TSmeterCore::PollOnNewLink() {
-    FOpenPending = false;
+// Polling goes on with whatever settings a port keeps, and nothing queued
+// before it.
+void TSmeterCore::PrepareLink() {
     SetCatLineSettings();
     FPort->SetBuffers(FPortHandle, 2048, 2048);
     FPort->PurgeOutput(FPortHandle);
+}
+
+void TSmeterCore::PollOnNewLink() {
+    FOpenPending = false;
+    PrepareLink();
     // A reply begun on the old link would spoil the first one on the new.
     FReplyBuffer.clear();
     FLastLevel = kNoLevel;

@@ -193,6 +193,7 @@ private:
     void RestNeedle();
     void WaitForConsole();
     void PollOnNewLink();
+    void PrepareLink();
     bool TicksReach(int32_t& ticks, int milliseconds) const;
     bool FLevelTaken = false; // SetLevel ran since the last look
     bool FResting = false;    // the needle rests for want of levels

@@ -2,7 +2,6 @@
 # package that "cpack -G DEB" makes in the build folder from the install rules.
 # Only the program and its resources have install rules, so the package holds
 # no test program or tool whatever BUILD_TESTING says.
-include(GNUInstallDirs)
 
 set(vr_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/vorrim-rozi)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${vr_doc_dir} RENAME copyright)

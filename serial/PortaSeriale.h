@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/OpenState.h"
+
 #include "serial/DcbMirror.h"
 #include "serial/RigctldLink.h"
 
@@ -18,9 +20,6 @@ class TcpAttempt;
 // is a file descriptor: of a tty, or of a TCP socket for a network name.
 using PortHandle = int;
 inline constexpr PortHandle INVALID_HANDLE_VALUE = -1;
-
-// How an open begun by BeginOpen stands.
-enum class OpenState { Connected, Pending, Failed };
 
 // The program's only access to serial ports. The object keeps no handle: Open
 // gives it to the caller and every other operation takes it back. Failures are

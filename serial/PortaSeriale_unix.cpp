@@ -317,16 +317,10 @@ OpenState TPortaSeriale::OpenProgress(PortHandle handle) {
     NetworkLink* link = Network(handle);
     if (!link || !link->connecting)
         return OpenState::Connected;
-    switch (link->connecting->Progress(handle, FOpenFailure)) {
-    case ConnectState::Connected:
+    const OpenState state = link->connecting->Progress(handle, FOpenFailure);
+    if (state == OpenState::Connected)
         link->connecting.reset();
-        return OpenState::Connected;
-    case ConnectState::Pending:
-        return OpenState::Pending;
-    case ConnectState::Failed:
-        break;
-    }
-    return OpenState::Failed;
+    return state;
 }
 
 bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {

@@ -88,14 +88,6 @@ void NoDelay(int fd) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-std::string FailureSentence(const std::string& label, int refused, int timedOut, int other) {
-    if (timedOut)
-        return "No answer from " + label + " within a second.";
-    if (refused)
-        return "Connection refused by " + label + ": no program listens on that port.";
-    return label + ": " + ErrorSentence(other);
-}
-
 // getaddrinfo may wait on a name server for many seconds; the caller waits
 // only until deadline. Gives the result code, or EAI_AGAIN when time ran out.
 int Resolve(const std::string& host, unsigned port, Clock::time_point deadline,
@@ -106,35 +98,6 @@ int Resolve(const std::string& host, unsigned port, Clock::time_point deadline,
     if (!lookup.Start(host, port))
         return EAI_SYSTEM;
     return lookup.WaitUntil(deadline, addresses);
-}
-
-// One address: 0 when connected (fd set), else the errno of the failure,
-// ETIMEDOUT when the deadline passed first.
-int ConnectOne(const TcpAddress& address, Clock::time_point deadline, int& fd) {
-    int err = StartConnect(address, fd);
-    while (err == EINPROGRESS) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            err = ETIMEDOUT;
-            break;
-        }
-        pollfd p{fd, POLLOUT, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left.count()) + 1);
-        if (ready < 0 && errno != EINTR)
-            err = errno;
-        else if (ready > 0)
-            err = ConnectResult(fd);
-        // else: the next turn sees the deadline passed
-    }
-    if (err != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-        return err;
-    }
-    NoDelay(fd);
-    return 0;
 }
 
 } // namespace
@@ -202,25 +165,27 @@ int ConnectTcp(const std::string& host, unsigned port, std::chrono::milliseconds
         return -1;
     }
 
-    // Every address of the name in turn; the failure told is the one that
-    // says the most.
-    int refused = 0, timedOut = 0, other = 0;
-    for (const TcpAddress& address : addresses) {
-        int fd = -1;
-        const int err = ConnectOne(address, deadline, fd);
-        if (err == 0)
+    // Every address of the name in turn, on one descriptor, until one
+    // answers or the time is up.
+    TcpAttempt attempt(std::move(addresses), label);
+    const int fd = attempt.Begin(failure);
+    if (fd < 0)
+        return -1;
+    for (;;) {
+        const OpenState state = attempt.Progress(fd, failure);
+        if (state == OpenState::Connected)
             return fd;
-        if (err == ECONNREFUSED)
-            refused = err;
-        else if (err == ETIMEDOUT)
-            timedOut = err;
-        else if (other == 0)
-            other = err;
-        if (Clock::now() >= deadline)
-            break;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (state == OpenState::Failed || left.count() <= 0) {
+            ::close(fd);
+            if (state == OpenState::Pending)
+                failure = "No answer from " + label + " within a second.";
+            return -1;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, static_cast<int>(left.count()) + 1);
     }
-    failure = FailureSentence(label, refused, timedOut, other);
-    return -1;
 }
 
 TcpAttempt::TcpAttempt(std::vector<TcpAddress> addresses, std::string label)
@@ -235,23 +200,23 @@ int TcpAttempt::Begin(std::string& failure) {
     return -1;
 }
 
-ConnectState TcpAttempt::Progress(int fd, std::string& failure) {
+OpenState TcpAttempt::Progress(int fd, std::string& failure) {
     while (!failed_) {
         pollfd p{fd, POLLOUT, 0};
         const int ready = poll(&p, 1, 0);
         if (ready == 0 || (ready < 0 && errno == EINTR))
-            return ConnectState::Pending;
+            return OpenState::Pending;
         const int err = ready < 0 ? errno : ConnectResult(fd);
         if (err == 0) {
             NoDelay(fd);
-            return ConnectState::Connected;
+            return OpenState::Connected;
         }
         Note(err);
         if (!BeginNext(fd))
             failed_ = true;
     }
     failure = Failure();
-    return ConnectState::Failed;
+    return OpenState::Failed;
 }
 
 bool TcpAttempt::BeginNext(int& fd) {
@@ -287,5 +252,7 @@ void TcpAttempt::Note(int err) {
 std::string TcpAttempt::Failure() const {
     if (addresses_.empty())
         return "Host not found: " + label_ + ".";
-    return FailureSentence(label_, refused_, 0, other_);
+    if (refused_)
+        return "Connection refused by " + label_ + ": no program listens on that port.";
+    return label_ + ": " + ErrorSentence(other_);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/OpenState.h"
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -45,8 +47,6 @@ private:
     std::shared_ptr<State> state_;
 };
 
-enum class ConnectState { Connected, Pending, Failed };
-
 // A TCP connect that is begun and then looked at, never waited for. The
 // host's addresses are tried in turn (localhost may be ::1, then 127.0.0.1),
 // each one on the same descriptor number, so that the descriptor Begin gives
@@ -61,7 +61,7 @@ public:
     int Begin(std::string& failure);
     // Connected (TCP_NODELAY then on), Pending, or Failed with failure set;
     // Failed stays Failed.
-    ConnectState Progress(int fd, std::string& failure);
+    OpenState Progress(int fd, std::string& failure);
 
 private:
     // Begins the connect on the next untried address into fd (-1: a new
