@@ -5,13 +5,6 @@
 
 namespace art {
 
-QString Resource2x(const QString& resource) {
-    const qsizetype dot = resource.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return resource + QStringLiteral("@2x");
-    return resource.left(dot) + QStringLiteral("@2x") + resource.mid(dot);
-}
-
 QImage LoadPicture2x(const QString& resource) {
     // On 1x screens only a twin would take memory (four times its picture's)
     // for nothing: a 2x screen attached later gets the 1x picture scaled.

@@ -46,8 +46,14 @@ bool ArtResourcesPresent();
 
 // Every picture above but the icons has a twin drawn at twice the pixels from
 // the same geometry, "name@2x.png", for screens of a device pixel ratio above
-// 1. The twin's resource path.
-QString Resource2x(const QString& resource);
+// 1. The twin's resource path (or file name: the artwork generator names its
+// files with it).
+inline QString Resource2x(const QString& resource) {
+    const qsizetype dot = resource.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return resource + QStringLiteral("@2x");
+    return resource.left(dot) + QStringLiteral("@2x") + resource.mid(dot);
+}
 
 // The twin of a picture with its device pixel ratio set to 2, so that painted
 // in the place of the 1x picture it covers the same logical pixels, one image

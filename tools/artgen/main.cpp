@@ -12,6 +12,7 @@
 #include "ImageOut.h"
 #include "LampArt.h"
 #include "MeterFace.h"
+#include "resources/ArtResources.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,9 +26,7 @@ using namespace art;
 
 // "name.png" at 1x, "name@2x.png" at 2x.
 QString AtScale(const QString& name, int scale) {
-    if (scale == 1)
-        return name;
-    return name.section('.', 0, 0) + QStringLiteral("@%1x.").arg(scale) + name.section('.', 1);
+    return scale == 1 ? name : Resource2x(name);
 }
 
 bool WriteButtons(const QString& folder, int scale) {
