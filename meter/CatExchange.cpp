@@ -2,32 +2,38 @@
 // meter sends and the S-meter replies it picks out of the received bytes.
 #include "meter/SmeterCore.h"
 
-#include <string_view>
+#include "serial/DecimalText.h"
 
 void TSmeterCore::SendRequest() {
-    if (FPort)
-        FPort->WriteText(FPortHandle, FRequestCommand + u";");
+    if (FLink)
+        FLink->RequestLevel(FRequestCommand);
 }
 
-void TSmeterCore::SendModeQuery(PortHandle handle) {
-    if (FPort)
-        FPort->WriteText(handle, u"ZZMD;");
+void TSmeterCore::SendModeQuery() {
+    if (FLink)
+        FLink->RequestCheck();
 }
 
-void TSmeterCore::ReadReply(PortHandle handle, std::u16string& buffer) {
-    if (!FPort)
+void TSmeterCore::ReadReply(std::u16string& buffer) {
+    if (!FLink)
         return;
     // One read of what is waiting now: a peer that never stops writing cannot
     // hold the window, and what comes meanwhile is handled at the next call.
-    std::u16string received;
-    FPort->ReadText(handle, received);
+    LinkInput input;
+    FLink->Read(input);
+    TakeInput(input, buffer);
+}
+
+void TSmeterCore::TakeInput(const LinkInput& input, std::u16string& buffer) {
     // Every reply goes through the smoothing in order, but a flood of them
     // must not cost a repaint each: the needle is drawn once, at the end.
     FReadingReplies = true;
-    for (const char16_t ch : received) {
+    for (const char16_t ch : input.text) {
         buffer.push_back(ch);
         HandleReplyChar(ch, buffer);
     }
+    for (const int level : input.levels)
+        SetLevel(level);
     FReadingReplies = false;
     if (FRepaintPending) {
         FRepaintPending = false;
@@ -62,27 +68,12 @@ void TSmeterCore::HandleReplyChar(char16_t ch, std::u16string& buffer) {
 
 int TSmeterCore::ParseLevel(const std::u16string& reply) {
     // Characters 6 to 8, or what there is of them; a short reply brings its ";".
-    const std::u16string_view all(reply);
-    const std::u16string_view text = all.size() > 5 ? all.substr(5, 3) : std::u16string_view();
-
-    size_t i = 0;
-    while (i < text.size() && text[i] == u' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i == text.size())
+    std::string text;
+    for (size_t i = 5; i < reply.size() && i < 8; ++i)
+        text.push_back(reply[i] < 128 ? static_cast<char>(reply[i]) : '?');
+    long long n = 0;
+    if (!ParseDecimal(text, n))
         return kNoLevel;
-    int n = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < u'0' || text[i] > u'9')
-            return kNoLevel;
-        n = n * 10 + (text[i] - u'0');
-    }
-    if (negative)
-        n = -n;
     // N counts half decibels above -140 dBm; the division truncates toward zero.
-    return n / 2 - 140;
+    return static_cast<int>(n / 2 - 140);
 }

@@ -109,9 +109,11 @@ void TSmeterCore::FormDestroy() {
     FPort.reset();
 }
 
+// The link goes before the port object it may use; its close drops what is
+// still queued for sending.
 void TSmeterCore::ReleasePort() {
-    if (FPort && FPortHandle != INVALID_HANDLE_VALUE)
-        CloseCatPort();
+    CloseCatPort();
+    FLink.reset();
 }
 
 void TSmeterCore::Close() {

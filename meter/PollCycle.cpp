@@ -1,5 +1,5 @@
-// Polling: the port opened at start, a request on one tick and the replies
-// drained on the next, the port closed at stop. Between start and stop the
+// Polling: the link opened at start, a request on one tick and the replies
+// drained on the next, the link closed at stop. Between start and stop the
 // ticks also watch the console: a silent one leaves the needle at rest, a
 // lost link is opened again by name until the console is back.
 #include "meter/SmeterCore.h"
@@ -13,7 +13,12 @@ void TSmeterCore::AntButtonSynchClick() {
         return;
     if (!OpenCatPort(FComPort))
         return;
-    PrepareLink();
+    // A serial port is open now; a network link may still be connecting, and
+    // the ticks look after it (WaitForConsole).
+    FOpenPending = FLink->Progress() != OpenState::Connected;
+    FFirstOpen = FOpenPending;
+    if (!FOpenPending)
+        FLink->Prepare();
 
     FSynchOn = true;
     ShowPollingControls(true);
@@ -29,7 +34,9 @@ void TSmeterCore::AntButtonSynchClick() {
     FLevelTaken = false;
     FResting = false;
     FQuietTicks = 0;
-    SendRequest();
+    FWaitTicks = 0;
+    if (!FOpenPending)
+        SendRequest();
     SetPollTimer(true);
 }
 
@@ -51,9 +58,9 @@ void TSmeterCore::Timer_CATTimer() {
     if (FTerminated || !FSynchOn)
         return;
     SetPollTimer(false);
-    if (FPortHandle == INVALID_HANDLE_VALUE || FOpenPending) {
+    if (!FLink || FLink->Handle() < 0 || FOpenPending) {
         WaitForConsole();
-    } else if (FPort && FPort->LinkLost(FPortHandle)) {
+    } else if (FLink->Lost()) {
         // The console's end is gone (its pty closed, the adapter pulled): this
         // handle will never read again, and the name may come back as a new
         // device.
@@ -73,7 +80,7 @@ void TSmeterCore::PollStep() {
         FPollPhase = 1;
     } else {
         FPollPhase = 0;
-        ReadReply(FPortHandle, FReplyBuffer);
+        ReadReply(FReplyBuffer);
     }
 }
 
@@ -104,45 +111,47 @@ void TSmeterCore::RestNeedle() {
 // One quiet open of the same name now and then, begun without waiting: a
 // console on another machine that is switched off answers nothing, and the
 // window must not stop for it. A failure is the normal case while the console
-// is away, so it shows no box.
+// is away, so it shows no box; only the start's own open, failing, stops
+// polling with the error box, as a serial port that does not open does.
 void TSmeterCore::WaitForConsole() {
-    if (!FPort)
+    if (!FLink)
         return;
     const bool due = TicksReach(FWaitTicks, kReopenEveryMs);
     if (FOpenPending) {
-        const OpenState state = FPort->OpenProgress(FPortHandle);
+        const OpenState state = FLink->Progress();
         if (state == OpenState::Connected) {
             PollOnNewLink();
             return;
         }
-        if (state == OpenState::Pending && !due)
+        if (state == OpenState::Pending)
             return;
-        // Refused, or no answer within the attempt's second.
+        FOpenPending = false;
+        if (FFirstOpen) {
+            FFirstOpen = false;
+            AntButtonSynchOnClick();
+            ShowOpenError();
+            return;
+        }
         CloseCatPort();
     }
     if (!due)
         return;
     FWaitTicks = 0;
-    if (!FPort->BeginOpen(FComPort, FPortHandle))
+    if (!FLink->Begin())
         return;
     FOpenPending = true;
     // A serial port, or a connection made at once, polls from this tick on.
-    if (FPort->OpenProgress(FPortHandle) == OpenState::Connected)
+    if (FLink->Progress() == OpenState::Connected)
         PollOnNewLink();
 }
 
 // Polling goes on with whatever settings a port keeps, and nothing queued
-// before it.
-void TSmeterCore::PrepareLink() {
-    SetCatLineSettings();
-    FPort->SetBuffers(FPortHandle, 2048, 2048);
-    FPort->PurgeOutput(FPortHandle);
-}
-
+// before it. A reply begun on the old link would spoil the first one on the
+// new.
 void TSmeterCore::PollOnNewLink() {
     FOpenPending = false;
-    PrepareLink();
-    // A reply begun on the old link would spoil the first one on the new.
+    FFirstOpen = false;
+    FLink->Prepare();
     FReplyBuffer.clear();
     FLastLevel = kNoLevel;
     FLevelTaken = false;
@@ -166,27 +175,36 @@ void TSmeterCore::TimerAutoStartTimer() {
     AntButtonSynchClick();
 }
 
+CatLink& TSmeterCore::LinkFor(const std::string& name) {
+    if (!FLink || FLink->Name() != name) {
+        if (FLink)
+            FLink->Close();
+        FLink = MakeCatLink(name, *FPort, FPortHandle);
+    }
+    return *FLink;
+}
+
 bool TSmeterCore::OpenCatPort(const std::string& name) {
-    if (FPort->Open(name, FPortHandle))
+    if (LinkFor(name).Begin())
         return true;
-    // The second line says why, in the port's words.
-    ShowErrorBox("Impossible to open serial port: " + name + "\n\r" + FPort->OpenFailure());
+    ShowOpenError();
     return false;
 }
 
-bool TSmeterCore::SetCatLineSettings() {
-    FPort->GetState(FPortHandle);
-    FPort->BaudRate = 19200;
-    FPort->ByteSize = 8;
-    FPort->Parity = 0;
-    FPort->StopBits = 0;
-    return FPort->SetState(FPortHandle);
+// The second line says why, in the link's words; a name that names no device
+// gets a third, saying where the port is chosen (the example's COM11 on a
+// first start).
+void TSmeterCore::ShowOpenError() {
+    std::string text =
+        "Impossible to open serial port: " + FLink->Name() + "\n\r" + FLink->ErrorText();
+    if (FLink->Error() == LinkError::NoDevice || FLink->Error() == LinkError::BadName)
+        text += "\n\rChoose the port under Setup, Port.";
+    ShowErrorBox(text);
 }
 
-// The handle is forgotten with the close: the system may give its number to
-// another file. The close drops what is still queued for sending.
 void TSmeterCore::CloseCatPort() {
-    FPort->Close(FPortHandle);
-    FPortHandle = INVALID_HANDLE_VALUE;
+    if (FLink)
+        FLink->Close();
     FOpenPending = false;
+    FFirstOpen = false;
 }

@@ -33,29 +33,34 @@ bool TPortCheck::Begin(const std::string& portName) {
     assert(!FMeter.FSynchOn && "the port check runs only while polling is off");
     if (FRunning || !FMeter.FPort || FMeter.FSynchOn)
         return false;
-    TPortaSeriale& port = *FMeter.FPort;
     FPass = 0;
     FOverTcp = ParseEndpointName(portName).kind == EndpointKind::Tcp;
 
     if (!FMeter.OpenCatPort(portName))
         return false;
-    if (!FMeter.SetCatLineSettings()) {
+    FRunning = true;
+    FConnecting = true;
+    // A serial port is open now and gets its queries at once; a network
+    // link's connect is looked at by the passes, within the check's time.
+    return FMeter.FLink->Progress() != OpenState::Connected || SendQueries();
+}
+
+bool TPortCheck::SendQueries() {
+    FConnecting = false;
+    CatLink& link = *FMeter.FLink;
+    if (!link.Prepare()) {
         FStatus.ShowCheckStatus(CheckColour::Red, "Error on set DCB");
-        FRunning = true;
         Finish();
         return false;
     }
-    port.SetBuffers(FMeter.FPortHandle, 2048, 2048);
-    port.PurgeOutput(FMeter.FPortHandle);
-
     FStatus.ShowCheckStatus(CheckColour::ButtonFace, "Send");
     // Whatever was waiting is no answer to this check.
-    std::u16string stale;
-    port.ReadText(FMeter.FPortHandle, stale);
-    FMeter.SendModeQuery(FMeter.FPortHandle);
-    FMeter.SendModeQuery(FMeter.FPortHandle);
+    LinkInput stale;
+    link.Read(stale);
+    FMeter.SendModeQuery();
+    if (link.SpeaksCat())
+        FMeter.SendModeQuery();
     FMeter.FReplyBuffer.clear();
-    FRunning = true;
     return true;
 }
 
@@ -65,10 +70,25 @@ bool TPortCheck::Pass() {
     ++FPass;
     FStatus.ShowCheckStatus(WaitingColour(FPass), std::to_string(FPass));
 
-    std::u16string received;
-    FMeter.FPort->ReadText(FMeter.FPortHandle, received);
+    CatLink& link = *FMeter.FLink;
+    if (FConnecting) {
+        const OpenState state = link.Progress();
+        if (state == OpenState::Failed) {
+            Finish();
+            FMeter.ShowOpenError();
+            return false;
+        }
+        if (state == OpenState::Connected && !SendQueries())
+            return false;
+        return MorePasses();
+    }
+
+    LinkInput input;
+    link.Read(input);
+    if (!link.SpeaksCat())
+        return JudgeAnswers(input);
     std::u16string& buffer = FMeter.FReplyBuffer;
-    buffer += received;
+    buffer += input.text;
     if (FOverTcp) {
         // A greeting (#...#;) or a reply meant for another client is no
         // answer to the check: whole frames before a ZZMD one are dropped.
@@ -92,6 +112,27 @@ bool TPortCheck::Pass() {
         Finish();
         return false;
     }
+    return MorePasses();
+}
+
+// A link that reads its own answers counts them: the first answer is the
+// verdict, and so is an error answer (its text in the status box).
+bool TPortCheck::JudgeAnswers(const LinkInput& input) {
+    if (input.checkAnswers > 0) {
+        FStatus.ShowCheckStatus(CheckColour::Lime, std::to_string(FPass) + " - Ok");
+        Finish();
+        return false;
+    }
+    if (!input.lastRefusal.empty()) {
+        FStatus.ShowCheckStatus(CheckColour::Yellow, input.lastRefusal);
+        Finish();
+        return false;
+    }
+    return MorePasses();
+}
+
+// Out of passes: no answer in the check's time.
+bool TPortCheck::MorePasses() {
     if (FPass < kCheckPasses)
         return true;
     FStatus.ShowCheckStatus(CheckColour::Red, "Error");
@@ -106,7 +147,7 @@ void TPortCheck::Abort() {
 
 void TPortCheck::Finish() {
     FMeter.FReplyBuffer.clear();
-    FMeter.FPort->Close(FMeter.FPortHandle);
-    FMeter.FPortHandle = INVALID_HANDLE_VALUE;
+    FMeter.CloseCatPort();
     FRunning = false;
+    FConnecting = false;
 }

@@ -22,8 +22,8 @@ public:
 inline constexpr int kCheckPasses = 100;
 inline constexpr int kCheckPassMs = 25;
 
-// Works on the meter's port object, FPortHandle and FReplyBuffer, which are
-// free while the Setup dialog is open (polling is off then).
+// Works on the meter's link and FReplyBuffer, which are free while the Setup
+// dialog is open (polling is off then).
 class TPortCheck {
 public:
     TPortCheck(TSmeterCore& meter, CheckStatusBox& status);
@@ -32,10 +32,12 @@ public:
     TPortCheck(const TPortCheck&) = delete;
     TPortCheck& operator=(const TPortCheck&) = delete;
 
-    // Opens and sets up portName and sends the queries. True when the passes
-    // follow; false when the check has already ended: the port did not open
-    // (an error box names it, the status box keeps its text) or refused the
-    // line settings (red "Error on set DCB", port closed).
+    // Opens and sets up portName and sends the queries (a network link's
+    // once its connect is made, in the passes). True when the passes follow;
+    // false when the check has already ended: the port did not open (an
+    // error box names it, the status box keeps its text) or refused the line
+    // settings (red "Error on set DCB", port closed). A connect that fails
+    // later ends the check with the same error box.
     bool Begin(const std::string& portName);
     // The next pass: its number in the status box, the waiting bytes read and
     // judged. True while more passes are to come; false when the check has
@@ -50,13 +52,19 @@ public:
     int PassNumber() const { return FPass; }
 
 private:
+    // The link is open: line settings, stale input dropped, the queries sent.
+    // False when the check ended there.
+    bool SendQueries();
+    bool JudgeAnswers(const struct LinkInput& input);
+    bool MorePasses();
     void Finish();
 
     TSmeterCore& FMeter;
     CheckStatusBox& FStatus;
     bool FRunning = false;
     int FPass = 0;
-    bool FOverTcp = false; // a console on TCP may send frames of its own
+    bool FConnecting = false; // a network link's connect is under way
+    bool FOverTcp = false;    // a console on TCP may send frames of its own
 };
 
 // The colour of the status box while waiting in pass n: yellow for passes

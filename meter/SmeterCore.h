@@ -41,6 +41,9 @@ public:
     // Requests the end of the program; no timer tick does any work after it.
     void Terminate();
     bool Terminated() const { return FTerminated; }
+    // Why the program ends at start when no box says so (a settings file
+    // too short, a third copy), as one sentence; empty otherwise.
+    const std::string& QuietEndReason() const { return FQuietEndReason; }
     // Needle colour, face and receiver lamps after the current settings.
     void UpdateFace();
 
@@ -50,22 +53,24 @@ public:
     // While polling, a tick also watches the console: after kQuietLimitMs of
     // ticks without a level the needle rests; a lost link is closed and the
     // same name opened again every kReopenEveryMs of ticks, quietly and
-    // without waiting (a connection still unanswered after that long is
-    // given up for the next attempt), until polling goes on by itself or is
-    // stopped.
+    // without waiting, until polling goes on by itself or is stopped. A
+    // network link's first open is not waited for either: polling runs from
+    // the click, and a link that cannot be made stops it with the error box.
     void Timer_CATTimer();
     void TimerAutoStartTimer();
     static constexpr int kQuietLimitMs = 1000;
     static constexpr int kReopenEveryMs = 1000;
 
-    // --- The CAT port, for polling and the port check (PollCycle.cpp) ---
-    // Opens name into FPortHandle; when it does not open, the error box names
-    // it and the result is false.
+    // --- The CAT link, for polling and the port check (PollCycle.cpp) ---
+    // The link for name in FLink: kept while the name stays the same (so a
+    // host name lookup serves every later attempt), made anew for another.
+    CatLink& LinkFor(const std::string& name);
+    // Begins opening name's link (a serial port opens at once); when it
+    // fails, the error box names it and the result is false.
     bool OpenCatPort(const std::string& name);
-    // 19200 baud, 8 data bits, no parity, one stop bit on FPortHandle; false
-    // when the port refuses them.
-    bool SetCatLineSettings();
-    // Drops what is still queued for sending and closes FPortHandle.
+    // The open error box for FLink's failure.
+    void ShowOpenError();
+    // Drops what is still queued for sending and closes the link.
     void CloseCatPort();
 
     // --- The window's own controls (WindowControls.cpp) ---
@@ -77,15 +82,18 @@ public:
     void ImageSfondoBiancoMouseUp();
 
     // --- CAT exchange (CatExchange.cpp) ---
-    // Writes FRequestCommand + ";" to FPortHandle.
+    // Asks FLink for the level: FRequestCommand + ";" on a console link.
     void SendRequest();
-    // Writes "ZZMD;" to the given handle.
-    void SendModeQuery(PortHandle handle);
-    // Takes the bytes that are waiting when it is called (at most one read's
-    // worth) into buffer, one at a time, through HandleReplyChar. Bytes that
-    // arrive meanwhile wait for the next call. The needle is repainted once,
-    // after the last reply, however many replies came.
-    void ReadReply(PortHandle handle, std::u16string& buffer);
+    // Asks FLink its check query: "ZZMD;" on a console link.
+    void SendModeQuery();
+    // Takes what has arrived on FLink when it is called (at most one read's
+    // worth): console text into buffer, one character at a time, through
+    // HandleReplyChar; levels a link read itself to SetLevel. What arrives
+    // meanwhile waits for the next call. The needle is repainted once, after
+    // the last reply, however many replies came.
+    void ReadReply(std::u16string& buffer);
+    // As ReadReply, with what the caller has read already.
+    void TakeInput(const LinkInput& input, std::u16string& buffer);
     // buffer already ends with ch; at ";" recognises an S-meter reply, hands
     // its level to SetLevel and empties the buffer.
     void HandleReplyChar(char16_t ch, std::u16string& buffer);
@@ -100,6 +108,8 @@ public:
     void DeriveAvgStep();
 
     // --- Configuration file (ConfigFile.cpp) ---
+    // A file of fewer lines ends the program at start; none is ever written.
+    static constexpr size_t kMinConfigLines = 8;
     // Reads the configuration file into FConfigLines; false when it cannot be
     // read (the lines are then empty). whyNot, when given, gets a sentence on
     // a file that is there but cannot serve (a FIFO, a device, too large,
@@ -132,6 +142,7 @@ public:
     std::u16string FRequestCommand = u"ZZSM0";
     std::vector<std::string> FConfigLines; // UTF-8, without line ends
     std::unique_ptr<TPortaSeriale> FPort;  // made by FormCreate (or a test)
+    std::unique_ptr<CatLink> FLink;        // the link of the last port name opened
     bool FWoodBox = false;
     bool FSynchOn = false;
     bool FAvgOn = false;
@@ -183,7 +194,7 @@ protected:
     virtual void QuitEventLoop() = 0;
 
 private:
-    // Closes a port that is still open; the object itself stays.
+    // Closes a link that is still open and lets it go; the port object stays.
     void ReleasePort();
 
     // Polling's watch on the console (PollCycle.cpp). Time is counted in
@@ -193,17 +204,19 @@ private:
     void RestNeedle();
     void WaitForConsole();
     void PollOnNewLink();
-    void PrepareLink();
     bool TicksReach(int32_t& ticks, int milliseconds) const;
     bool FLevelTaken = false; // SetLevel ran since the last look
     bool FResting = false;    // the needle rests for want of levels
     int32_t FQuietTicks = 0;  // ticks since the last level
     int32_t FWaitTicks = 0;   // ticks since the port was closed or last tried
 
-    // FPortHandle is an attempt's open, still under way.
+    // FLink's open is under way; FFirstOpen: begun by the start, whose
+    // failure stops polling with the error box.
     bool FOpenPending = false;
+    bool FFirstOpen = false;
 
     bool FTerminated = false;
+    std::string FQuietEndReason;
     bool FCloseStepsRun = false;
     int FSlotLock = -1; // the held receiver slot's lock file, -1: none
 

@@ -1,6 +1,8 @@
 // The port name's form decides between a serial device and a network link.
 #include "serial/EndpointName.h"
 
+#include "serial/DecimalText.h"
+
 #include <cctype>
 #include <strings.h>
 
@@ -11,24 +13,12 @@ constexpr size_t kRigctldPrefixSize = sizeof kRigctldPrefix - 1;
 
 // 1 to 65535 written in decimal digits only; 0 for anything else.
 unsigned PortNumber(const std::string& text) {
-    if (text.empty() || text.size() > 5)
-        return 0;
-    unsigned n = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return 0;
-        n = n * 10 + static_cast<unsigned>(c - '0');
-    }
-    return n <= 65535 ? n : 0;
+    long long n = 0;
+    return ParseDigits(text, n) && n >= 1 && n <= 65535 ? static_cast<unsigned>(n) : 0;
 }
 
 bool AllDigits(const std::string& text) {
-    if (text.empty())
-        return false;
-    for (const char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // Hex digits, ":" and "." with at least two ":": an IPv6 address written

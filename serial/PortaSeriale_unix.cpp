@@ -1,8 +1,7 @@
-// The serial-port object on POSIX termios (Linux), with its network links.
-#include "serial/EndpointName.h"
+// The serial-port object on POSIX termios (Linux).
+#include "serial/DecimalText.h"
 #include "serial/ErrorText.h"
 #include "serial/PortaSeriale.h"
-#include "serial/TcpConnect.h"
 #include "serial/TermiosMapping.h"
 
 #include <algorithm>
@@ -18,7 +17,6 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -42,34 +40,22 @@ constexpr uint32_t CE_IOE = 0x0400;
 // non-blocking so that a stalled line cannot freeze the caller.
 constexpr std::chrono::milliseconds kWriteWait{50};
 
-// Longest an Open of a network name waits for the host lookup and the
-// connection together.
-constexpr std::chrono::milliseconds kConnectWait{1000};
-
 // "COMn" with n >= 1, any case; gives n, or 0 for any other name.
 unsigned ComNumber(const std::string& name) {
-    if (name.size() < 4 || name.size() > 8 || strncasecmp(name.c_str(), "COM", 3) != 0)
+    long long n = 0;
+    if (name.size() < 4 || name.size() > 8 || strncasecmp(name.c_str(), "COM", 3) != 0 ||
+        name[3] == '0' || !ParseDigits(std::string_view(name).substr(3), n))
         return 0;
-    unsigned n = 0;
-    for (size_t i = 3; i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9')
-            return 0;
-        n = n * 10 + static_cast<unsigned>(name[i] - '0');
-    }
-    return name[3] == '0' ? 0 : n;
+    return static_cast<unsigned>(n);
 }
 
 // "ttySn" gives n, any other tty name -1.
 long LegacySlot(const std::string& tty) {
-    if (tty.size() < 5 || tty.compare(0, 4, "ttyS") != 0)
+    long long n = 0;
+    if (tty.size() < 5 || tty.compare(0, 4, "ttyS") != 0 ||
+        !ParseDigits(std::string_view(tty).substr(4), n) || n > 100000)
         return -1;
-    long n = 0;
-    for (size_t i = 4; i < tty.size(); ++i) {
-        if (tty[i] < '0' || tty[i] > '9' || n > 100000)
-            return -1;
-        n = n * 10 + (tty[i] - '0');
-    }
-    return n;
+    return static_cast<long>(n);
 }
 
 bool Exists(const std::string& path) {
@@ -94,14 +80,12 @@ int BytesWaiting(PortHandle handle) {
 }
 
 // Writes all bytes, waiting at most kWriteWait for room; the outcome is not
-// reported. A socket is written with send, so that a peer that has gone
-// raises no SIGPIPE.
-void SendAll(PortHandle handle, const uint8_t* bytes, size_t count, bool socket) {
+// reported.
+void SendAll(PortHandle handle, const uint8_t* bytes, size_t count) {
     const auto deadline = std::chrono::steady_clock::now() + kWriteWait;
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = socket ? ::send(handle, bytes + done, count - done, MSG_NOSIGNAL)
-                                 : ::write(handle, bytes + done, count - done);
+        const ssize_t n = ::write(handle, bytes + done, count - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
             continue;
@@ -246,96 +230,13 @@ std::string TPortaSeriale::DevicePath(const std::string& name) const {
     return FDevRoot + "/" + name;
 }
 
-TPortaSeriale::NetworkLink* TPortaSeriale::Network(PortHandle handle) {
-    const auto it = FNetworkLinks.find(handle);
-    return it == FNetworkLinks.end() ? nullptr : &it->second;
-}
-
-bool TPortaSeriale::OpenNetwork(const Endpoint& endpoint, PortHandle& handle) {
-    // A lookup begun earlier may be old by the time a later BeginOpen would
-    // take it.
-    FLookup.reset();
-    const int fd = ConnectTcp(endpoint.host, endpoint.port, kConnectWait, FOpenFailure);
-    if (fd < 0)
-        return false;
-    NetworkLink& link = FNetworkLinks[fd] = NetworkLink{};
-    link.rigctld = endpoint.kind == EndpointKind::Rigctld;
-    handle = fd;
-    return true;
-}
-
-bool TPortaSeriale::BeginNetwork(const Endpoint& endpoint, PortHandle& handle) {
-    std::vector<TcpAddress> addresses;
-    if (!NumericAddresses(endpoint.host, endpoint.port, addresses)) {
-        // One lookup at a time, started by one call and taken up by a later
-        // one: a name server that does not answer holds up no call.
-        const std::string label = EndpointLabel(endpoint.host, endpoint.port);
-        if (!FLookup || FLookupFor != label) {
-            auto lookup = std::make_shared<HostLookup>();
-            FLookup.reset();
-            if (!lookup->Start(endpoint.host, endpoint.port)) {
-                FOpenFailure = "Host not found: " + endpoint.host + ".";
-                return false;
-            }
-            FLookup = std::move(lookup);
-            FLookupFor = label;
-        }
-        if (!FLookup->Finished(addresses)) {
-            FOpenFailure = "Still looking up " + endpoint.host + ".";
-            return false;
-        }
-        FLookup.reset();
-        if (addresses.empty()) {
-            FOpenFailure = "Host not found: " + endpoint.host + ".";
-            return false;
-        }
-    }
-    auto attempt = std::make_shared<TcpAttempt>(std::move(addresses),
-                                                EndpointLabel(endpoint.host, endpoint.port));
-    const int fd = attempt->Begin(FOpenFailure);
-    if (fd < 0)
-        return false;
-    NetworkLink& link = FNetworkLinks[fd] = NetworkLink{};
-    link.rigctld = endpoint.kind == EndpointKind::Rigctld;
-    link.connecting = std::move(attempt);
-    handle = fd;
-    return true;
-}
-
-bool TPortaSeriale::BeginOpen(const std::string& name, PortHandle& handle) {
-    const Endpoint endpoint = ParseEndpointName(name);
-    if (endpoint.kind != EndpointKind::Tcp && endpoint.kind != EndpointKind::Rigctld)
-        return Open(name, handle);
-    handle = INVALID_HANDLE_VALUE;
-    FOpenFailure.clear();
-    return BeginNetwork(endpoint, handle);
-}
-
-OpenState TPortaSeriale::OpenProgress(PortHandle handle) {
-    if (handle == INVALID_HANDLE_VALUE)
-        return OpenState::Failed;
-    NetworkLink* link = Network(handle);
-    if (!link || !link->connecting)
-        return OpenState::Connected;
-    const OpenState state = link->connecting->Progress(handle, FOpenFailure);
-    if (state == OpenState::Connected)
-        link->connecting.reset();
-    return state;
-}
-
 bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {
     handle = INVALID_HANDLE_VALUE;
     FOpenFailure.clear();
-    const Endpoint endpoint = ParseEndpointName(name);
-    if (endpoint.kind == EndpointKind::Invalid) {
-        FOpenFailure = endpoint.problem;
-        return false;
-    }
-    if (endpoint.kind != EndpointKind::Serial)
-        return OpenNetwork(endpoint, handle);
-
+    FOpenError = LinkError::None;
     const std::string path = DevicePath(name);
     if (path.empty()) {
+        FOpenError = LinkError::BadName;
         FOpenFailure = "No port name was given.";
         return false;
     }
@@ -343,16 +244,20 @@ bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        if (err == EBUSY)
+        if (err == EBUSY) {
+            FOpenError = LinkError::InUse;
             FOpenFailure = "The port is in use by another program." + LockHolder(path);
-        else
+        } else {
+            FOpenError = LinkError::NoDevice;
             FOpenFailure =
                 ErrorSentence(err) + (err == EACCES || err == EPERM ? GroupHint(path) : "");
+        }
         return false;
     }
     // Each failure below reads errno before fail's close can change it.
-    const auto fail = [&](std::string reason) {
+    const auto fail = [&](LinkError code, std::string reason) {
         ::close(fd);
+        FOpenError = code;
         FOpenFailure = std::move(reason);
         return false;
     };
@@ -360,7 +265,8 @@ bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {
     termios t;
     if (tcgetattr(fd, &t) != 0) {
         const int err = errno;
-        return fail(err == ENOTTY ? "The device is not a serial port." : ErrorSentence(err));
+        return fail(LinkError::NotSerial,
+                    err == ENOTTY ? "The device is not a serial port." : ErrorSentence(err));
     }
     // flock holds against every process that asks for it, root included, and
     // the kernel drops it however the holder ends. (TIOCEXCL would outlive a
@@ -368,7 +274,8 @@ bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {
     // user out of the port.)
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        return fail(err == EWOULDBLOCK ? "The port is in use by another program." + LockHolder(path)
+        return fail(LinkError::InUse,
+                    err == EWOULDBLOCK ? "The port is in use by another program." + LockHolder(path)
                                        : ErrorSentence(err));
     }
 
@@ -379,12 +286,10 @@ bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {
     ApplyRawMode(&t);
     termios now;
     if (tcsetattr(fd, TCSANOW, &t) != 0 || tcgetattr(fd, &now) != 0)
-        return fail(unapplied + ErrorSentence(errno));
+        return fail(LinkError::LineSettings, unapplied + ErrorSentence(errno));
     if (!InRawMode(now))
-        return fail(unapplied + "the device did not take them.");
+        return fail(LinkError::LineSettings, unapplied + "the device did not take them.");
 
-    // A number once given to a network link that was never closed here.
-    FNetworkLinks.erase(fd);
     handle = fd;
     ClearErrors(handle);
     return true;
@@ -395,19 +300,18 @@ bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {
 void TPortaSeriale::Close(PortHandle handle) {
     if (handle == INVALID_HANDLE_VALUE)
         return;
-    if (FNetworkLinks.erase(handle) == 0)
-        tcflush(handle, TCOFLUSH);
+    tcflush(handle, TCOFLUSH);
     ::close(handle);
 }
 
 void TPortaSeriale::PurgeOutput(PortHandle handle) {
-    if (handle == INVALID_HANDLE_VALUE || Network(handle))
+    if (handle == INVALID_HANDLE_VALUE)
         return;
     tcflush(handle, TCOFLUSH);
 }
 
 void TPortaSeriale::GetState(PortHandle handle) {
-    if (handle == INVALID_HANDLE_VALUE || Network(handle))
+    if (handle == INVALID_HANDLE_VALUE)
         return;
     termios t;
     if (tcgetattr(handle, &t) != 0)
@@ -418,8 +322,6 @@ void TPortaSeriale::GetState(PortHandle handle) {
 bool TPortaSeriale::SetState(PortHandle handle) {
     if (handle == INVALID_HANDLE_VALUE)
         return false;
-    if (Network(handle))
-        return true;
     termios t;
     if (tcgetattr(handle, &t) != 0)
         return false;
@@ -436,12 +338,11 @@ bool TPortaSeriale::SetState(PortHandle handle) {
     return (now.c_cflag & format) == (t.c_cflag & format) && cfgetospeed(&now) == cfgetospeed(&t);
 }
 
-// Linux tty queues have a fixed size; any size is accepted for an open tty
-// and for a network link.
+// Linux tty queues have a fixed size; any size is accepted for an open tty.
 bool TPortaSeriale::SetBuffers(PortHandle handle, uint32_t inputSize, uint32_t outputSize) {
     (void)inputSize;
     (void)outputSize;
-    if (handle == INVALID_HANDLE_VALUE || Network(handle))
+    if (handle == INVALID_HANDLE_VALUE)
         return true;
     return isatty(handle) == 1;
 }
@@ -449,46 +350,17 @@ bool TPortaSeriale::SetBuffers(PortHandle handle, uint32_t inputSize, uint32_t o
 void TPortaSeriale::WriteText(PortHandle handle, std::u16string_view text) {
     if (handle == INVALID_HANDLE_VALUE)
         return;
-    NetworkLink* link = Network(handle);
-    if (link && link->rigctld) {
-        const std::string queries = link->translator.Translate(text);
-        SendAll(handle, reinterpret_cast<const uint8_t*>(queries.data()), queries.size(), true);
-        return;
-    }
     const size_t count = std::min(text.size(), kIoBufferSize);
     for (size_t i = 0; i < count; ++i)
         IoBuffer[i] = static_cast<uint8_t>(text[i] & 0xFF);
     // A full queue gets a short wait, a gone or failing device none.
-    SendAll(handle, IoBuffer, count, link != nullptr);
-}
-
-size_t TPortaSeriale::Receive(PortHandle handle, NetworkLink& link, size_t most) {
-    for (;;) {
-        const ssize_t n = ::recv(handle, IoBuffer, most, MSG_DONTWAIT);
-        if (n > 0)
-            return static_cast<size_t>(n);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-            link.peerGone = true;
-        return 0;
-    }
+    SendAll(handle, IoBuffer, count);
 }
 
 void TPortaSeriale::ReadText(PortHandle handle, std::u16string& text) {
     text.clear();
     if (handle == INVALID_HANDLE_VALUE)
         return;
-    if (NetworkLink* link = Network(handle)) {
-        const size_t n = Receive(handle, *link, kIoBufferSize);
-        if (link->rigctld) {
-            link->translator.Received(reinterpret_cast<const char*>(IoBuffer), n);
-            text = link->translator.TakeReplies();
-            return;
-        }
-        text.assign(IoBuffer, IoBuffer + n);
-        return;
-    }
     std::memset(IoBuffer, 0, kIoBufferSize);
     const size_t waiting = static_cast<size_t>(BytesWaiting(handle));
     if (waiting == 0)
@@ -505,21 +377,6 @@ uint8_t TPortaSeriale::ReadByte(PortHandle handle, bool& got) {
     got = false;
     if (handle == INVALID_HANDLE_VALUE)
         return 0;
-    if (NetworkLink* link = Network(handle)) {
-        if (!link->rigctld) {
-            if (Receive(handle, *link, 1) != 1)
-                return 0;
-            got = true;
-            return IoBuffer[0];
-        }
-        RigctldLink& translator = link->translator;
-        if (!translator.HasReplies())
-            translator.Received(reinterpret_cast<const char*>(IoBuffer),
-                                Receive(handle, *link, kIoBufferSize));
-        char16_t ch = 0;
-        got = translator.TakeChar(ch);
-        return static_cast<uint8_t>(ch);
-    }
     if (BytesWaiting(handle) == 0)
         return 0;
     if (::read(handle, IoBuffer, 1) != 1)
@@ -529,8 +386,7 @@ uint8_t TPortaSeriale::ReadByte(PortHandle handle, bool& got) {
 }
 
 // A tty keeps no error flags to collect; the one condition that can be seen
-// without reading is a hang-up of the device (or a gone peer), reported as an
-// I/O error.
+// without reading is a hang-up of the device, reported as an I/O error.
 uint32_t TPortaSeriale::ClearErrors(PortHandle handle) {
     return LinkLost(handle) ? CE_IOE : 0;
 }
@@ -538,11 +394,6 @@ uint32_t TPortaSeriale::ClearErrors(PortHandle handle) {
 bool TPortaSeriale::LinkLost(PortHandle handle) {
     if (handle == INVALID_HANDLE_VALUE)
         return false;
-    const NetworkLink* link = Network(handle);
-    if (link && link->peerGone)
-        return true;
-    // POLLRDHUP: the peer's FIN, seen before any read of it.
-    const short lost = POLLHUP | POLLERR | POLLNVAL | (link ? POLLRDHUP : 0);
-    pollfd p{handle, static_cast<short>(link ? POLLRDHUP : 0), 0};
-    return poll(&p, 1, 0) == 1 && (p.revents & lost) != 0;
+    pollfd p{handle, 0, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }

@@ -1,118 +1,92 @@
-// Console commands in, rigctld queries out; rigctld answers in, console
-// replies out.
+// Level and check queries to rigctld, and its answers as levels.
 #include "serial/RigctldLink.h"
 
+#include "serial/DecimalText.h"
+
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
-// A command longer than any the meter writes is noise: dropped, not kept.
-constexpr size_t kCommandLimit = 64;
 // rigctld's answers to our queries are short lines.
 constexpr size_t kLineLimit = 256;
+constexpr size_t kReadSize = 4096;
 
 // S9 stands at -73 dBm.
-constexpr long kS9Dbm = -73;
-
-// An optionally signed decimal integer with nothing around it but spaces.
-bool ParseInteger(const std::string& text, long& value) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    value = std::strtol(begin, &end, 10);
-    if (end == begin)
-        return false;
-    while (*end == ' ')
-        ++end;
-    return *end == '\0';
-}
+constexpr long long kS9Dbm = -73;
 
 } // namespace
 
-std::string RigctldLink::Translate(std::u16string_view text) {
-    std::string out;
-    for (const char16_t ch : text) {
-        if (ch != u';') {
-            if (FCommand.size() < kCommandLimit)
-                FCommand.push_back(ch);
-            continue;
-        }
-        const std::u16string command = std::move(FCommand);
-        FCommand.clear();
-        Query query;
-        const char* request;
-        if (command == u"ZZSM0") {
-            query = Query::Strength0;
-            request = "l STRENGTH\n";
-        } else if (command == u"ZZSM1") {
-            query = Query::Strength1;
-            request = "l STRENGTH\n";
-        } else if (command == u"ZZMD") {
-            query = Query::Mode;
-            request = "f\n";
-        } else {
-            continue;
-        }
-        if (FPending.size() >= kMaxPending)
-            continue;
-        FPending.push_back(query);
-        out += request;
-    }
-    return out;
+RigctldLink::RigctldLink(std::string name, std::string host, unsigned port)
+    : NetLink(std::move(name), std::move(host), port) {}
+
+void RigctldLink::Connected() {
+    FPending.clear();
+    FLine.clear();
+    FVfoMode = false;
+    Ask(Query::VfoMode, "\\chk_vfo\n");
 }
 
-void RigctldLink::Received(const char* data, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-        const char c = data[i];
+void RigctldLink::Ask(Query query, const char* command) {
+    if (FPending.size() >= kMaxPending)
+        return;
+    FPending.push_back(query);
+    Send(command);
+}
+
+void RigctldLink::RequestLevel(const std::u16string&) {
+    Ask(Query::Strength, FVfoMode ? "l currVFO STRENGTH\n" : "l STRENGTH\n");
+}
+
+void RigctldLink::RequestCheck() {
+    Ask(Query::Check, FVfoMode ? "f currVFO\n" : "f\n");
+}
+
+void RigctldLink::Read(LinkInput& input) {
+    char buffer[kReadSize];
+    const size_t n = Receive(buffer, sizeof buffer);
+    for (size_t i = 0; i < n; ++i) {
+        const char c = buffer[i];
         if (c != '\n') {
             if (c != '\r' && FLine.size() < kLineLimit)
                 FLine.push_back(c);
             continue;
         }
-        Answer(FLine);
+        Answer(FLine, input);
         FLine.clear();
     }
 }
 
-// Each line answers the oldest query; a line with no query waiting (another
-// program's doing, or one left over from before) is dropped.
-void RigctldLink::Answer(const std::string& line) {
+// Each line answers the oldest query; a line with no query waiting (left over
+// from before) is dropped.
+void RigctldLink::Answer(const std::string& line, LinkInput& input) {
     if (FPending.empty())
         return;
     const Query query = FPending.front();
     FPending.pop_front();
-    if (line.compare(0, 5, "RPRT ") == 0)
-        return;
-    if (query == Query::Mode) {
-        if (!line.empty())
-            FReplies += u"ZZMD00;";
-        return;
+    const bool refused = line.compare(0, 5, "RPRT ") == 0;
+    long long value = 0;
+    switch (query) {
+    case Query::VfoMode:
+        // "CHKVFO 1" or "1": every query must name the VFO. A rigctld too old
+        // to know the command refuses it and wants none.
+        FVfoMode = !refused && ParseDecimal(line.substr(line.rfind(' ') + 1), value) && value == 1;
+        break;
+    case Query::Strength:
+        if (refused)
+            input.lastRefusal = "rigctld answered " + line + " to l STRENGTH.";
+        else if (ParseDecimal(line, value))
+            input.levels.push_back(LevelOf(value));
+        break;
+    case Query::Check:
+        if (refused)
+            input.lastRefusal = "rigctld answered " + line + " to f.";
+        else if (!line.empty())
+            ++input.checkAnswers;
+        break;
     }
-    long value = 0;
-    if (ParseInteger(line, value))
-        FReplies += StrengthReply(query == Query::Strength0 ? 0 : 1, value);
 }
 
-std::u16string RigctldLink::TakeReplies() {
-    std::u16string replies;
-    replies.swap(FReplies);
-    return replies;
-}
-
-bool RigctldLink::TakeChar(char16_t& ch) {
-    if (FReplies.empty())
-        return false;
-    ch = FReplies.front();
-    FReplies.erase(0, 1);
-    return true;
-}
-
-std::u16string RigctldLink::StrengthReply(int rx, long dbOverS9) {
-    // Clamped before the arithmetic, so no answer can overflow it.
-    const long db = std::clamp(dbOverS9, -1000L, 1000L);
-    const long code = std::clamp((kS9Dbm + db + 140) * 2, 0L, 999L);
-    char text[16];
-    std::snprintf(text, sizeof text, "ZZSM%d%03ld;", rx == 1 ? 1 : 0, code);
-    return std::u16string(text, text + std::char_traits<char>::length(text));
+int RigctldLink::LevelOf(long long dbOverS9) {
+    return static_cast<int>(
+        std::clamp(kS9Dbm + std::clamp(dbOverS9, -1000LL, 1000LL), -140LL, 359LL));
 }

@@ -1,52 +1,44 @@
 #pragma once
 
-#include <cstddef>
+#include "serial/NetLink.h"
+
 #include <deque>
-#include <string>
-#include <string_view>
 
-// Speaks Hamlib's rigctld network protocol for a handle that the meter drives
-// with the console program's commands. The meter writes "ZZSM0;", "ZZSM1;" or
-// "ZZMD;"; each becomes one rigctld query, and each answer comes back as the
-// reply text the console would have sent, so the meter's parser and the port
-// check take it unchanged:
-//   ZZSM0; ZZSM1;  ->  "l STRENGTH\n"  answer "-12" (dB relative to S9)
-//                      -> "ZZSM0110;": level = -73 + answer dBm, written as
-//                         (level + 140) * 2 in three digits, 000 to 999
-//   ZZMD;          ->  "f\n" (the frequency, which every rig gives)
-//                      -> "ZZMD00;" for any answer but an error
-// rigctld answers one line a query, or "RPRT -n" for an error, which gives
-// no reply. Receiver 2 ("ZZSM1;") reads the same STRENGTH as receiver 1:
-// rigctld has one S-meter level on most rigs and no standard way to name a
-// second receiver's. Other text written is ignored.
-class RigctldLink {
+// Hamlib's rigctld network protocol ("rigctld:HOST[:PORT]"). A level request
+// asks "l STRENGTH" (dB relative to S9, which stands at -73 dBm) and the
+// answer is handed over in dBm; the check asks the frequency ("f"), which
+// every rig gives. A rigctld started with --vfo wants the VFO named in every
+// query: the link asks "\chk_vfo" first and names currVFO when it must.
+// rigctld answers one line a query, or "RPRT -n" for an error. Receiver 2
+// reads the same STRENGTH: rigctld has one S-meter level on most rigs and no
+// standard way to name a second receiver's.
+class RigctldLink : public NetLink {
 public:
-    // Takes the text the meter writes; gives the bytes to send to rigctld.
-    std::string Translate(std::u16string_view text);
-    // Takes bytes received from rigctld.
-    void Received(const char* data, size_t size);
-    // Whether replies wait for TakeReplies.
-    bool HasReplies() const { return !FReplies.empty(); }
-    // The replies made so far, in the console's text; leaves none behind.
-    std::u16string TakeReplies();
-    // The first character of the replies, taken away; false when none waits.
-    bool TakeChar(char16_t& ch);
+    RigctldLink(std::string name, std::string host, unsigned port);
 
-    // The console's reply "ZZSMrNNN;" for receiver rx (0 or 1) and a STRENGTH
-    // of dbOverS9.
-    static std::u16string StrengthReply(int rx, long dbOverS9);
+    void RequestLevel(const std::u16string& command) override;
+    void RequestCheck() override;
+    void Read(LinkInput& input) override;
+    bool SpeaksCat() const override { return false; }
 
     // Queries sent and not yet answered are capped: polling faster than the
     // rig answers drops requests instead of piling them up in rigctld.
     static constexpr size_t kMaxPending = 4;
 
+    // The level in dBm for a STRENGTH answer, within the range a console
+    // reply can give (-140 to 359 dBm).
+    static int LevelOf(long long dbOverS9);
+
+protected:
+    void Connected() override;
+
 private:
-    enum class Query { Strength0, Strength1, Mode };
+    enum class Query { VfoMode, Strength, Check };
 
-    void Answer(const std::string& line);
+    void Ask(Query query, const char* command);
+    void Answer(const std::string& line, LinkInput& input);
 
-    std::u16string FCommand; // written text since the last ";"
     std::deque<Query> FPending;
     std::string FLine; // received text since the last newline
-    std::u16string FReplies;
+    bool FVfoMode = false;
 };

@@ -1,14 +1,9 @@
-// TCP connects that never block the caller for long: a bounded one, and one
-// begun and looked at later.
+// TCP connects that never block the caller: the host looked up aside, the
+// connect begun and looked at later.
 #include "serial/TcpConnect.h"
 
-#include "serial/EndpointName.h"
-#include "serial/ErrorText.h"
-
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -18,18 +13,14 @@
 #include <thread>
 #include <unistd.h>
 
-// What the lookup's thread and its waiters share.
+// What the lookup's thread and its owner share.
 struct HostLookup::State {
     std::mutex mutex;
-    std::condition_variable done;
     bool finished = false;
-    int result = 0;
     std::vector<TcpAddress> addresses;
 };
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 addrinfo Hints(int flags) {
     addrinfo hints{};
@@ -88,18 +79,6 @@ void NoDelay(int fd) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-// getaddrinfo may wait on a name server for many seconds; the caller waits
-// only until deadline. Gives the result code, or EAI_AGAIN when time ran out.
-int Resolve(const std::string& host, unsigned port, Clock::time_point deadline,
-            std::vector<TcpAddress>& addresses) {
-    if (NumericAddresses(host, port, addresses))
-        return 0;
-    HostLookup lookup;
-    if (!lookup.Start(host, port))
-        return EAI_SYSTEM;
-    return lookup.WaitUntil(deadline, addresses);
-}
-
 } // namespace
 
 bool NumericAddresses(const std::string& host, unsigned port, std::vector<TcpAddress>& addresses) {
@@ -120,10 +99,8 @@ bool HostLookup::Start(const std::string& host, unsigned port) {
             const int result = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
             std::vector<TcpAddress> addresses = TakeAddresses(result == 0 ? found : nullptr);
             std::lock_guard<std::mutex> lock(state->mutex);
-            state->result = result;
             state->addresses = std::move(addresses);
             state->finished = true;
-            state->done.notify_all();
         }).detach();
     } catch (const std::system_error&) {
         return false;
@@ -141,67 +118,14 @@ bool HostLookup::Finished(std::vector<TcpAddress>& addresses) {
     return true;
 }
 
-int HostLookup::WaitUntil(Clock::time_point deadline, std::vector<TcpAddress>& addresses) {
-    addresses.clear();
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    if (!state_->done.wait_until(lock, deadline, [&] { return state_->finished; }))
-        return EAI_AGAIN;
-    addresses = state_->addresses;
-    return state_->result;
+TcpAttempt::TcpAttempt(std::vector<TcpAddress> addresses) : addresses_(std::move(addresses)) {}
+
+int TcpAttempt::Begin() {
+    return BeginNext();
 }
 
-int ConnectTcp(const std::string& host, unsigned port, std::chrono::milliseconds timeout,
-               std::string& failure) {
-    failure.clear();
-    const auto deadline = Clock::now() + timeout;
-    const std::string label = EndpointLabel(host, port);
-
-    std::vector<TcpAddress> addresses;
-    const int found = Resolve(host, port, deadline, addresses);
-    if (found != 0 || addresses.empty()) {
-        failure = found == EAI_AGAIN && Clock::now() >= deadline
-                      ? "Host not found: " + host + " (the name lookup took over a second)."
-                      : "Host not found: " + host + ".";
-        return -1;
-    }
-
-    // Every address of the name in turn, on one descriptor, until one
-    // answers or the time is up.
-    TcpAttempt attempt(std::move(addresses), label);
-    const int fd = attempt.Begin(failure);
-    if (fd < 0)
-        return -1;
-    for (;;) {
-        const OpenState state = attempt.Progress(fd, failure);
-        if (state == OpenState::Connected)
-            return fd;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (state == OpenState::Failed || left.count() <= 0) {
-            ::close(fd);
-            if (state == OpenState::Pending)
-                failure = "No answer from " + label + " within a second.";
-            return -1;
-        }
-        pollfd p{fd, POLLOUT, 0};
-        poll(&p, 1, static_cast<int>(left.count()) + 1);
-    }
-}
-
-TcpAttempt::TcpAttempt(std::vector<TcpAddress> addresses, std::string label)
-    : addresses_(std::move(addresses)), label_(std::move(label)) {}
-
-int TcpAttempt::Begin(std::string& failure) {
-    int fd = -1;
-    if (BeginNext(fd))
-        return fd;
-    failed_ = true;
-    failure = Failure();
-    return -1;
-}
-
-OpenState TcpAttempt::Progress(int fd, std::string& failure) {
-    while (!failed_) {
+OpenState TcpAttempt::Progress(int& fd) {
+    while (fd >= 0) {
         pollfd p{fd, POLLOUT, 0};
         const int ready = poll(&p, 1, 0);
         if (ready == 0 || (ready < 0 && errno == EINTR))
@@ -212,47 +136,26 @@ OpenState TcpAttempt::Progress(int fd, std::string& failure) {
             return OpenState::Connected;
         }
         Note(err);
-        if (!BeginNext(fd))
-            failed_ = true;
+        ::close(fd);
+        fd = BeginNext();
     }
-    failure = Failure();
     return OpenState::Failed;
 }
 
-bool TcpAttempt::BeginNext(int& fd) {
+int TcpAttempt::BeginNext() {
     while (next_ < addresses_.size()) {
-        int fresh = -1;
-        const int err = StartConnect(addresses_[next_++], fresh);
-        if (err != 0 && err != EINPROGRESS) {
-            Note(err);
-            continue;
-        }
-        if (fd < 0) {
-            fd = fresh;
-            return true;
-        }
-        // The new socket takes the old one's number, which the caller holds.
-        const bool moved = dup3(fresh, fd, O_CLOEXEC) == fd;
-        if (!moved)
-            Note(errno);
-        ::close(fresh);
-        if (moved)
-            return true;
+        int fd = -1;
+        const int err = StartConnect(addresses_[next_++], fd);
+        if (err == 0 || err == EINPROGRESS)
+            return fd;
+        Note(err);
     }
-    return false;
+    return -1;
 }
 
 void TcpAttempt::Note(int err) {
     if (err == ECONNREFUSED)
-        refused_ = err;
+        refused_ = true;
     else if (other_ == 0)
         other_ = err;
-}
-
-std::string TcpAttempt::Failure() const {
-    if (addresses_.empty())
-        return "Host not found: " + label_ + ".";
-    if (refused_)
-        return "Connection refused by " + label_ + ": no program listens on that port.";
-    return label_ + ": " + ErrorSentence(other_);
 }

@@ -208,12 +208,11 @@ void TFormSetup::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
+// OK, Cancel and Esc close the dialog at once, a running check too: it ends
+// without a verdict and leaves no port open.
 void TFormSetup::done(int result) {
-    if (FCheck.Running()) {
-        FPendingResult = result;
-        return;
-    }
-    FPendingResult.reset();
+    FCheckTimer->stop();
+    FCheck.Abort();
     QDialog::done(result);
 }
 
@@ -290,12 +289,8 @@ void TFormSetup::ButtonTestPerseusClick() {
 }
 
 void TFormSetup::CheckPassTimer() {
-    if (FCheck.Pass()) {
+    if (FCheck.Pass())
         FCheckTimer->start();
-        return;
-    }
-    if (FPendingResult)
-        done(*FPendingResult);
 }
 
 void TFormSetup::ShowCheckStatus(CheckColour colour, const std::string& text) {

@@ -8,7 +8,6 @@
 #include <QDialog>
 #include <QMargins>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,8 +41,7 @@ public:
     // Where the USB serial adapters are looked for; tests point it elsewhere.
     std::string FUsbDevRoot = "/dev";
 
-    // Closing waits for a running port check: the dialog closes with the
-    // last result asked for as soon as the check has ended.
+    // Closing ends a running port check first: the dialog never waits for it.
     void done(int result) override;
 
     // Handlers.
@@ -132,8 +130,6 @@ private:
     QWidget* FMeterWindow;
     TPortCheck FCheck;
     QTimer* FCheckTimer = nullptr;
-    // The result that a close asked for while a check ran.
-    std::optional<int> FPendingResult;
     QTimer* FFrameTimer = nullptr;
     int FFrameChecksLeft = 0;
     // The window manager's frame as last seen (none without one), and the
