@@ -1,13 +1,17 @@
 #include "meter/TextLines.h"
 
+#include "serial/ErrorText.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -96,6 +100,8 @@ bool WriteAll(int fd, const char* data, size_t size) {
         const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO; // no progress and no reason; not seen on regular files
         if (n <= 0)
             return false;
         done += static_cast<size_t>(n);
@@ -164,13 +170,6 @@ bool CopyAll(int from, int to) {
     }
 }
 
-// What a newly created file would get.
-mode_t ModeForNewFile() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -183,6 +182,15 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The second line of a failed save's box: what failed, and why.
+std::string Reason(const std::string& step, int error) {
+    if (error == ENOSPC)
+        return "There is no space left on the disk.";
+    if (error == EROFS)
+        return "The disk is mounted read-only.";
+    return step + ": " + ErrorSentence(error);
+}
+
 // Makes renames in the folder durable; a failure here loses nothing already
 // written, so it is not reported.
 void SyncFolder(const std::string& folder) {
@@ -193,8 +201,66 @@ void SyncFolder(const std::string& folder) {
     }
 }
 
-// A temporary file beside a path, as mkostemp names it: the path, "." and 6
-// letters or digits. It is removed again unless Keep() was called.
+// Temporary names: "." and the name they stand beside, "." and 6 letters or
+// digits, and the program's own suffix. The leading dot and the suffix make
+// names that no user file has, so the clean-up after a stopped save cannot
+// take one of the user's.
+const std::string_view kTemporarySuffix = ".vr-tmp";
+constexpr size_t kRandomLetters = 6;
+
+bool IsLetterOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+std::string TemporaryNameBeside(const std::string& path) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[kRandomLetters];
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        // No random source yet: the clock and the process differ between
+        // tries, and a name that is taken anyway is tried again.
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        uint64_t mix = static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^
+                       static_cast<uint64_t>(::getpid()) << 32 ^ static_cast<uint64_t>(now.tv_sec);
+        for (unsigned char& r : random) {
+            r = static_cast<unsigned char>(mix);
+            mix = mix >> 8 | mix << 56;
+        }
+    }
+    std::string name = "." + NameOf(path) + ".";
+    for (const unsigned char r : random)
+        name += kLetters[r % (sizeof kLetters - 1)];
+    name += kTemporarySuffix;
+    return FolderOf(path) + "/" + name;
+}
+
+bool IsTemporaryNameOf(const std::string& name, const std::string& base) {
+    const size_t letters = 1 + base.size() + 1;
+    if (name.size() != letters + kRandomLetters + kTemporarySuffix.size() || name[0] != '.' ||
+        name.compare(1, base.size(), base) != 0 || name[letters - 1] != '.' ||
+        name.compare(letters + kRandomLetters, std::string::npos, kTemporarySuffix) != 0)
+        return false;
+    return std::all_of(name.begin() + letters, name.begin() + letters + kRandomLetters,
+                       IsLetterOrDigit);
+}
+
+// Makes an entry under a new temporary name beside path: make(name) is tried
+// with fresh names while the name it got is taken. On false errno tells why.
+template <typename Make>
+bool MakeTemporary(const std::string& beside, std::string& name, Make make) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = TemporaryNameBeside(beside);
+        if (make(name))
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    name.clear();
+    return false;
+}
+
+// A temporary file beside a path. It is removed again unless it took a place
+// by RenameTo.
 class TemporaryFile {
 public:
     TemporaryFile() = default;
@@ -207,18 +273,25 @@ public:
             ::unlink(path_.c_str());
     }
 
-    bool Create(const std::string& beside, mode_t mode) {
-        std::string pattern = beside + ".XXXXXX";
-        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd_ < 0)
-            return false;
-        path_ = pattern;
-        ::fchmod(fd_, mode); // best effort: keeps the old file's bits
-        return true;
+    // With the bits a new file gets (0666 less the umask).
+    bool Create(const std::string& beside) {
+        return MakeTemporary(beside, path_, [this](const std::string& name) {
+            fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            return fd_ >= 0;
+        });
+    }
+
+    // Gives it the owner, group and permission bits of the file it replaces,
+    // so that a save by another user (root in a user's folder, say) leaves the
+    // file to its owner. Where we may not set the owner (any other user's
+    // file, unless we are root), it stays ours; the bits are set after it,
+    // which may clear set-user-ID bits.
+    void TakeOwnerAndMode(const struct stat& of) {
+        [[maybe_unused]] const int owned = ::fchown(fd_, of.st_uid, of.st_gid);
+        ::fchmod(fd_, of.st_mode & 07777);
     }
 
     int Fd() const { return fd_; }
-    const std::string& Path() const { return path_; }
 
     // Flushes the content to disk and closes the file.
     bool Finish() {
@@ -241,22 +314,9 @@ private:
     int fd_ = -1;
 };
 
-bool IsTemporaryNameOf(const std::string& name, const std::string& base) {
-    const size_t suffix = 6;
-    if (name.size() != base.size() + 1 + suffix || name.compare(0, base.size(), base) != 0 ||
-        name[base.size()] != '.')
-        return false;
-    for (size_t i = base.size() + 1; i < name.size(); ++i) {
-        const char c = name[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
-    }
-    return true;
-}
-
 // Removes what saves that were stopped midway left beside path: regular files
-// of ours with the names TemporaryFile gives. Links, folders, other users'
-// files and other names stay.
+// of ours with temporary names. Links, folders, other users' files and other
+// names stay.
 void RemoveLeftoverTemporaryFiles(const std::string& path) {
     const std::string base = NameOf(path);
     if (base.empty())
@@ -280,47 +340,138 @@ void RemoveLeftoverTemporaryFiles(const std::string& path) {
 
 // The file that a save to path replaces: path itself, or where a symbolic
 // link at path leads. exists tells whether there is one yet (st then
-// describes it). False for anything that is not to be replaced: a dangling
-// or broken link, a folder, a FIFO, a device.
-bool ResolveTarget(const std::string& path, std::string& target, struct stat& st, bool& exists) {
+// describes it). False, with the reason, for anything that is not to be
+// replaced: a dangling or broken link, a folder, a FIFO, a device.
+bool ResolveTarget(const std::string& path, std::string& target, struct stat& st, bool& exists,
+                   std::string& whyNot) {
     exists = false;
+    target = path;
     if (::lstat(path.c_str(), &st) != 0) {
-        target = path;
-        return errno == ENOENT;
+        const int error = errno;
+        whyNot = Reason("It cannot be reached", error);
+        return error == ENOENT;
     }
     if (S_ISLNK(st.st_mode)) {
         char* real = ::realpath(path.c_str(), nullptr);
-        if (!real)
+        if (!real) {
+            const int error = errno;
+            whyNot = error == ENOENT ? "It is a link to a file that is not there."
+                                     : Reason("Its link cannot be followed", error);
             return false;
+        }
         target = real;
         std::free(real);
-        if (::stat(target.c_str(), &st) != 0)
+        if (::stat(target.c_str(), &st) != 0) {
+            whyNot = Reason("It cannot be reached", errno);
             return false;
-    } else {
-        target = path;
+        }
     }
     exists = S_ISREG(st.st_mode);
+    if (!exists)
+        whyNot = "It is not a regular file.";
     return exists;
 }
 
 // Whether we may replace the file. Root may write anything, so for root a
 // file without any write bit counts as meant to stay as it is.
-bool MayReplace(const std::string& target, const struct stat& st) {
-    if (::geteuid() == 0)
-        return (st.st_mode & 0222) != 0;
-    return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+bool MayReplace(const std::string& target, const struct stat& st, std::string& whyNot) {
+    if (::geteuid() == 0 ? (st.st_mode & 0222) != 0
+                         : ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0)
+        return true;
+    whyNot = errno == EROFS ? Reason("It cannot be written", EROFS) : "It is read-only.";
+    return false;
 }
 
-// A copy of the file's present bytes, byte for byte, beside backupPath.
-bool CopyForBackup(const std::string& target, const std::string& backupPath, mode_t mode,
-                   TemporaryFile& copy) {
-    const int from = OpenRegularFile(target);
-    if (from < 0)
+// Writes text over the file in place, for a file with further hard links that
+// a rename would part from it. The space is taken first, so that a full disk
+// stops the save before the file changes; touched tells whether it changed.
+bool WriteInPlace(const std::string& target, const struct stat& st, const std::string& text,
+                  bool& touched) {
+    touched = false;
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
         return false;
-    const bool ok = copy.Create(backupPath, mode) && CopyAll(from, copy.Fd()) && copy.Finish();
-    ::close(from);
+    struct stat now {};
+    bool ok = ::fstat(fd, &now) == 0;
+    if (ok && (now.st_dev != st.st_dev || now.st_ino != st.st_ino)) {
+        errno = EAGAIN; // replaced meanwhile by someone else
+        ok = false;
+    }
+    if (ok && !text.empty()) {
+        // A file system that cannot reserve space says so; the write then
+        // goes ahead all the same.
+        const int error = ::posix_fallocate(fd, 0, static_cast<off_t>(text.size()));
+        if (error != 0 && error != EOPNOTSUPP && error != EINVAL) {
+            errno = error;
+            ok = false;
+        }
+    }
+    if (ok) {
+        touched = true;
+        ok = WriteAll(fd, text.data(), text.size()) &&
+             ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fsync(fd) == 0;
+    }
+    const int error = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok && errno != error)
+        errno = error;
     return ok;
 }
+
+// Puts a copy of the file's present bytes at backupPath. What stood there is
+// kept under a temporary name (a second hard link, where the file system has
+// them) until the save is done, so that a save that fails before the file
+// changed can put it back.
+class BackupPlace {
+public:
+    explicit BackupPlace(std::string path) : path_(std::move(path)) {}
+    BackupPlace(const BackupPlace&) = delete;
+    BackupPlace& operator=(const BackupPlace&) = delete;
+    ~BackupPlace() {
+        if (!held_.empty())
+            ::unlink(held_.c_str());
+    }
+
+    // False when backupPath cannot be replaced (a folder, say); it then stays
+    // as it was. The new backup is durable before this returns.
+    bool Take(TemporaryFile& copy) {
+        struct stat st {};
+        existed_ = ::lstat(path_.c_str(), &st) == 0;
+        if (existed_ && !S_ISDIR(st.st_mode))
+            MakeTemporary(path_, held_, [this](const std::string& name) {
+                return ::link(path_.c_str(), name.c_str()) == 0;
+            });
+        if (!copy.RenameTo(path_)) {
+            if (!held_.empty())
+                ::unlink(held_.c_str());
+            held_.clear();
+            return false;
+        }
+        taken_ = true;
+        SyncFolder(FolderOf(path_));
+        return true;
+    }
+
+    // The save failed with the file unchanged: backupPath as it was again, as
+    // far as it was kept.
+    void GiveBack() {
+        if (!taken_)
+            return;
+        if (!held_.empty()) {
+            if (::rename(held_.c_str(), path_.c_str()) == 0)
+                held_.clear();
+        } else if (!existed_) {
+            ::unlink(path_.c_str());
+        }
+        SyncFolder(FolderOf(path_));
+    }
+
+private:
+    std::string path_;
+    std::string held_;
+    bool existed_ = false;
+    bool taken_ = false;
+};
 
 } // namespace
 
@@ -380,37 +531,92 @@ TextFileLoad LoadTextLines(const std::string& path, std::vector<std::string>& li
     return result;
 }
 
-bool SaveTextLinesWithBackup(const std::string& path, const std::string& backupPath,
-                             const std::vector<std::string>& lines) {
+std::string SaveFolderOf(const std::string& path) {
     std::string target;
     struct stat st {};
     bool exists = false;
-    if (!ResolveTarget(path, target, st, exists))
+    std::string whyNot;
+    ResolveTarget(path, target, st, exists, whyNot);
+    return FolderOf(target);
+}
+
+bool SaveTextLinesWithBackup(const std::string& path, const std::string& backupPath,
+                             const std::vector<std::string>& lines, std::string* whyNot) {
+    std::string reason;
+    const auto fail = [&](std::string why) {
+        if (whyNot)
+            *whyNot = std::move(why);
         return false;
+    };
+    std::string target;
+    struct stat st {};
+    bool exists = false;
+    if (!ResolveTarget(path, target, st, exists, reason))
+        return fail(reason);
     RemoveLeftoverTemporaryFiles(target);
     RemoveLeftoverTemporaryFiles(backupPath);
-    if (exists && !MayReplace(target, st))
-        return false;
-    const mode_t mode = exists ? (st.st_mode & 07777) : ModeForNewFile();
+    if (exists && !MayReplace(target, st, reason))
+        return fail(reason);
 
-    // Both new files are complete on disk before either takes its place: the
-    // file first, so that a failure leaves the old backup, then the backup,
-    // which until then holds an older version. Either way one is there.
+    // The new text is complete on disk first, so that a full disk stops the
+    // save before anything changed. A file with further hard links is written
+    // in place instead: a rename would give it a new inode and leave the
+    // other names with the old text.
     const std::string text = EncodeTextLines(lines);
+    const bool inPlace = exists && st.st_nlink > 1;
     TemporaryFile fresh;
-    if (!fresh.Create(target, mode) || !WriteAll(fresh.Fd(), text.data(), text.size()) ||
-        !fresh.Finish())
-        return false;
+    if (!inPlace) {
+        if (!fresh.Create(target))
+            return fail(Reason("Its folder cannot be written", errno));
+        if (exists)
+            fresh.TakeOwnerAndMode(st);
+        if (!WriteAll(fresh.Fd(), text.data(), text.size()) || !fresh.Finish())
+            return fail(Reason("It cannot be written", errno));
+    }
+    if (!exists) {
+        if (!fresh.RenameTo(target))
+            return fail(Reason("It cannot be written", errno));
+        SyncFolder(FolderOf(target));
+        return true;
+    }
+
+    // Then the backup of the present bytes takes its place, and only then
+    // the file is replaced: wherever the program stops, the file is whole
+    // and, once it holds the new text, the backup holds the old.
+    const int from = OpenRegularFile(target);
+    if (from < 0)
+        return fail(Reason("It cannot be read for its backup", errno));
     TemporaryFile copy;
-    if (exists && !CopyForBackup(target, backupPath, mode, copy))
-        return false;
-    if (!fresh.RenameTo(target))
-        return false;
-    const bool backedUp = exists && copy.RenameTo(backupPath);
-    // One flush of the folder makes both renames durable; should only the
-    // second survive a power cut, file and backup hold the same whole text.
+    bool copied = copy.Create(backupPath);
+    if (copied) {
+        copy.TakeOwnerAndMode(st);
+        copied = CopyAll(from, copy.Fd()) && copy.Finish();
+    }
+    const int copyError = errno;
+    ::close(from);
+    if (!copied)
+        return fail(Reason("Its backup " + NameOf(backupPath) + " cannot be written", copyError));
+    BackupPlace backup(backupPath);
+    backup.Take(copy);
+
+    if (inPlace) {
+        bool touched = false;
+        if (!WriteInPlace(target, st, text, touched)) {
+            const int error = errno;
+            if (!touched) {
+                backup.GiveBack();
+                return fail(Reason("It cannot be written", error));
+            }
+            return fail(Reason("It was written only in part", error) + "\n\r" + NameOf(backupPath) +
+                        " holds it as it was.");
+        }
+        return true;
+    }
+    if (!fresh.RenameTo(target)) {
+        const int error = errno;
+        backup.GiveBack();
+        return fail(Reason("It cannot be replaced", error));
+    }
     SyncFolder(FolderOf(target));
-    if (backedUp && FolderOf(backupPath) != FolderOf(target))
-        SyncFolder(FolderOf(backupPath));
     return true;
 }

@@ -1,10 +1,16 @@
 // A save killed at any moment leaves a whole file and a whole backup, and the
 // next save clears what the killed one left.
+//
+// To kill a save at a chosen step, this executable puts its own rename in
+// front of the C library's: a definition in the executable wins for the
+// meter code, which is linked in statically, and it passes every call on.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <dlfcn.h>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -18,6 +24,22 @@
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
+
+namespace {
+
+// The process kills itself at this rename call (counted from 1); 0: never.
+int KillAtRename = 0;
+int Renames = 0;
+
+} // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    if (KillAtRename > 0 && ++Renames == KillAtRename)
+        ::raise(SIGKILL);
+    using Real = int (*)(const char*, const char*);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "rename"));
+    return real(from, to);
+}
 
 namespace {
 
@@ -85,6 +107,39 @@ TEST(SaveTextLinesWithBackup, KilledAtAnyMomentLeavesWholeFiles) {
             if (entry.path().filename() != "f.txt" && entry.path().filename() != "f.bak")
                 stray.push_back(entry.path().filename());
         EXPECT_TRUE(stray.empty()) << stray.front();
+    }
+}
+
+// A save killed right before each of its renames leaves the old file, with a
+// backup of it or the backup from before; never the new file without a
+// backup of the old one.
+TEST(SaveTextLinesWithBackup, KilledAtEachRenameKeepsTheOldTextSomewhere) {
+    for (int at = 1; at <= 3; ++at) {
+        SCOPED_TRACE("killed at rename " + std::to_string(at));
+        TempFolder folder;
+        WriteBytes("f.txt", "older\r\n");
+        ASSERT_TRUE(Save({"old"}));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KillAtRename = at;
+            ::_exit(Save({"new"}) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        EXPECT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+
+        const std::string file = ReadBytes("f.txt");
+        const std::string backup = ReadBytes("f.bak");
+        if (file == "new\r\n") {
+            EXPECT_EQ(backup, "old\r\n");
+        } else {
+            EXPECT_EQ(file, "old\r\n");
+            EXPECT_TRUE(backup == "old\r\n" || backup == "older\r\n") << backup;
+        }
+        if (!killed)
+            break; // the save had fewer renames
     }
 }
 
