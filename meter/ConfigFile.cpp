@@ -162,7 +162,9 @@ bool TSmeterCore::SaveConfig() {
 
     // The other copy may have saved since this one read the file: its lines
     // and its settings are taken up again, under the lock that it saves with.
-    FolderLock lock(".");
+    // The lock is on the folder of the file that is replaced: copies started
+    // in other folders, with links to one file, save one at a time too.
+    FolderLock lock(SaveFolderOf(kConfigFileName));
     std::vector<std::string> current;
     if (LoadTextLines(kConfigFileName, current) == TextFileLoad::Loaded &&
         current.size() >= kMinConfigLines)
@@ -184,8 +186,9 @@ bool TSmeterCore::SaveConfig() {
         ReplaceValue(kKeys[k], mine[k]);
     }
 
-    if (!SaveTextLinesWithBackup(kConfigFileName, kBackupFileName, FConfigLines)) {
-        ShowErrorBox("File ConfigVorrim-Rozi.txt not saved.");
+    std::string whyNot;
+    if (!SaveTextLinesWithBackup(kConfigFileName, kBackupFileName, FConfigLines, &whyNot)) {
+        ShowErrorBox("File ConfigVorrim-Rozi.txt not saved.\n\r" + whyNot);
         return false;
     }
     // What this copy holds now counts as read: a setting that it left to the

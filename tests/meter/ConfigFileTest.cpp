@@ -491,7 +491,7 @@ TEST_F(ConfigFileTest, BackupThatCannotBeReplacedDoesNotStopTheSave) {
 }
 
 // A failed write leaves the previous file and backup as they were, reports
-// once and leaves nothing behind.
+// once with the reason on the box's second line and leaves nothing behind.
 class FailedSaveTest : public ConfigFileTest {
 protected:
     void SetUp() override {
@@ -504,10 +504,10 @@ protected:
         core.errorBoxes.clear();
     }
 
-    void ExpectNothingChanged() {
+    void ExpectNothingChanged(const std::string& why) {
         EXPECT_EQ(ReadBytes(kConfig), before);
         EXPECT_EQ(ReadBytes(kBackup), backupBefore);
-        EXPECT_EQ(core.errorBoxes, std::vector<std::string>{kNotSaved});
+        EXPECT_EQ(core.errorBoxes, std::vector<std::string>{std::string(kNotSaved) + "\n\r" + why});
         EXPECT_TRUE(StrayFiles().empty());
         EXPECT_EQ(core.FConfigLines[2], "SmeterTop=61;"); // memory keeps the new values
     }
@@ -523,7 +523,13 @@ TEST_F(FailedSaveTest, ReadOnlyFolder) {
     const bool saved = core.SaveConfig();
     ::chmod(".", 0755);
     EXPECT_FALSE(saved);
-    ExpectNothingChanged();
+    ExpectNothingChanged("Its folder cannot be written: Permission denied.");
+}
+
+TEST_F(FailedSaveTest, ReadOnlyFile) {
+    ::chmod(kConfig, 0444);
+    EXPECT_FALSE(core.SaveConfig());
+    ExpectNothingChanged("It is read-only.");
 }
 
 TEST_F(FailedSaveTest, WriteCutShortByFileSizeLimit) {
@@ -538,7 +544,7 @@ TEST_F(FailedSaveTest, WriteCutShortByFileSizeLimit) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(saved);
-    ExpectNothingChanged();
+    ExpectNothingChanged("It cannot be written: File too large.");
 }
 
 } // namespace

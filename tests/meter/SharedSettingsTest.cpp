@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -123,6 +128,44 @@ TEST_F(TwoCopies, EditsMadeMeanwhileInTheFileStay) {
     WriteBytes(kConfig, "; my radio\r\n" + Example("COM11", 20, 20, 100));
     CloseBoth();
     EXPECT_EQ(ReadBytes(kConfig), "; my radio\r\n" + Example("COM11", 20, 20, 100));
+}
+
+// Whether another copy would find the folder's save lock taken.
+bool LockedForOthers(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+}
+
+// Copies started in two folders, each with a link to one settings file, are
+// kept apart by the lock on the folder of that file, not on their own.
+TEST(SaveLock, IsOnTheFolderOfTheFileALinkLeadsTo) {
+    TempFolder folder;
+    std::filesystem::create_directories("real");
+    std::filesystem::create_directories("start");
+    WriteBytes(std::string("real/") + kConfig, Example("COM11", 20, 20, 20));
+    std::filesystem::create_symlink(std::string("../real/") + kConfig,
+                                    std::string("start/") + kConfig);
+    std::filesystem::current_path("start");
+    ProbeCore copy;
+    ASSERT_TRUE(copy.LoadConfigLines());
+    copy.LoadConfig();
+    // The save asks for the window's place once more when the file is
+    // written, still under its lock: what another copy would find then.
+    bool fileFolderLocked = false;
+    bool startFolderLocked = false;
+    copy.onWindowTop = [&] {
+        fileFolderLocked = LockedForOthers(folder.Path() + "/real");
+        startFolderLocked = LockedForOthers(".");
+    };
+    copy.FCatInterval = 40;
+    ASSERT_TRUE(copy.SaveConfig());
+    EXPECT_TRUE(fileFolderLocked);
+    EXPECT_FALSE(startFolderLocked);
+    EXPECT_EQ(ReadBytes(folder.Path() + "/real/" + kConfig), Example("COM11", 20, 20, 40));
 }
 
 } // namespace
