@@ -49,9 +49,9 @@ BENCHMARK(BM_ReplyToAngle)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
 struct MeterOnPty {
     MeterOnPty() {
         meter.FPort = std::make_unique<TPortaSeriale>();
-        open = pty.ok() && meter.FPort->Open(pty.slavePath(), meter.FPortHandle);
+        open = pty.ok() && meter.LinkFor(pty.slavePath()).Begin();
     }
-    ~MeterOnPty() { meter.FPort->Close(meter.FPortHandle); }
+    ~MeterOnPty() { meter.CloseCatPort(); }
 
     // Waits until count bytes wait at the meter's port; poll wakes as soon as
     // bytes come, so the wait adds no sleep to the figure.
@@ -84,7 +84,7 @@ void BM_ReplyThroughPty(benchmark::State& state) {
             state.SkipWithError("the reply did not arrive");
             break;
         }
-        link.meter.ReadReply(link.meter.FPortHandle, link.meter.FReplyBuffer);
+        link.meter.ReadReply(link.meter.FReplyBuffer);
         next = (next + 1) % kReplies.size();
     }
     if (link.meter.repaints != static_cast<long>(state.iterations()))
@@ -110,7 +110,7 @@ void BM_RequestAndReplyThroughPty(benchmark::State& state) {
             state.SkipWithError("the exchange broke down");
             break;
         }
-        link.meter.ReadReply(link.meter.FPortHandle, link.meter.FReplyBuffer);
+        link.meter.ReadReply(link.meter.FReplyBuffer);
         next = (next + 1) % kReplies.size();
     }
     if (link.meter.repaints != static_cast<long>(state.iterations()))

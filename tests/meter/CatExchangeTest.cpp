@@ -56,9 +56,9 @@ class MeterOnPty {
 public:
     MeterOnPty() {
         meter.FPort = std::make_unique<TPortaSeriale>();
-        open = pty.ok() && meter.FPort->Open(pty.slavePath(), meter.FPortHandle);
+        open = pty.ok() && meter.LinkFor(pty.slavePath()).Begin();
     }
-    ~MeterOnPty() { meter.FPort->Close(meter.FPortHandle); }
+    ~MeterOnPty() { meter.CloseCatPort(); }
 
     size_t Waiting() const { return bytesWaiting(meter.FPortHandle); }
 
@@ -70,7 +70,7 @@ public:
     }
     // The same with ReadReply itself.
     void ReadTick(const std::string& bytes) {
-        Arrive(bytes, [this] { meter.ReadReply(meter.FPortHandle, meter.FReplyBuffer); });
+        Arrive(bytes, [this] { meter.ReadReply(meter.FReplyBuffer); });
     }
 
 private:
@@ -140,7 +140,7 @@ TEST(CatExchange, RequestsGoOutOnTheWire) {
     link.meter.FRequestCommand = u"ZZSM1";
     link.meter.SendRequest();
     EXPECT_EQ(link.pty.read(6, 5000ms), "ZZSM1;");
-    link.meter.SendModeQuery(link.meter.FPortHandle);
+    link.meter.SendModeQuery();
     EXPECT_EQ(link.pty.read(5, 5000ms), "ZZMD;");
 }
 
@@ -248,8 +248,9 @@ TEST(CatExchange, DrainEndsOnAGoneOrMissingPort) {
     link.meter.FReplyBuffer = u"ZZSM0";
 
     link.pty.closeMaster();
-    link.meter.ReadReply(link.meter.FPortHandle, link.meter.FReplyBuffer);
-    link.meter.ReadReply(INVALID_HANDLE_VALUE, link.meter.FReplyBuffer);
+    link.meter.ReadReply(link.meter.FReplyBuffer);
+    link.meter.CloseCatPort();
+    link.meter.ReadReply(link.meter.FReplyBuffer);
     EXPECT_EQ(link.meter.FReplyBuffer, u"ZZSM0");
     EXPECT_TRUE(link.meter.levels.empty());
 }

@@ -88,7 +88,7 @@ public:
     }
     ~MeterOnPty() {
         if (core.FPort && core.FPortHandle != INVALID_HANDLE_VALUE)
-            core.FPort->Close(core.FPortHandle);
+            core.CloseCatPort();
     }
     MeterOnPty(const MeterOnPty&) = delete;
     MeterOnPty& operator=(const MeterOnPty&) = delete;

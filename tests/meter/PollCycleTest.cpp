@@ -112,7 +112,8 @@ TEST(PollStart, PortThatCannotBeOpenedGivesOneBoxAndChangesNothing) {
 
     // The second line says why, so the user knows what to do about it.
     const std::pair<std::string, std::string> rows[] = {
-        {folder.Path() + "/no-such-port", "No such file or directory."},
+        {folder.Path() + "/no-such-port",
+         "No such file or directory.\n\rChoose the port in Setup, on the CAT page."},
         {folder.Path() + "/plain-file", "The device is not a serial port."},
         {taken.slavePath(), "The port is in use by another program."},
     };

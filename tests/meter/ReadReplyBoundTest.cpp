@@ -73,9 +73,9 @@ public:
     ReaderOnPty() {
         core.FAvgOn = true;
         core.FAvgStep = 1;
-        ok = pty.ok() && core.FPort->Open(pty.slavePath(), core.FPortHandle);
+        ok = pty.ok() && core.LinkFor(pty.slavePath()).Begin();
     }
-    void ReadTick() { core.ReadReply(core.FPortHandle, core.FReplyBuffer); }
+    void ReadTick() { core.ReadReply(core.FReplyBuffer); }
     // Read ticks, each as soon as bytes wait, until the peer is done and
     // nothing waits any more; then the last repaint must show last. (The
     // smoothed level repeats, so seeing last earlier proves nothing.)

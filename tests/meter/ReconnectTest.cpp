@@ -3,6 +3,7 @@
 // again by name about once a second without a box, and polling goes on by
 // itself. The console sits behind a link in a scratch folder, as socat's
 // link= puts it; time is the core's count of ticks, driven here by hand.
+#include "serial/NetLink.h"
 #include "tests/meter/CoreProbe.h"
 #include "tests/serial/Loopback.h"
 
@@ -12,11 +13,17 @@
 #include <memory>
 #include <netinet/in.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// The descriptor of the meter's link, -1 when it has none open.
+int LinkHandle(const TSmeterCore& core) {
+    return core.FLink ? core.FLink->Handle() : -1;
+}
 using Log = std::vector<std::string>;
 
 // The console program's end of the link, which can go and come back as a new
@@ -58,8 +65,8 @@ public:
         core.FComPort = console.Link();
     }
     ~Stage() {
-        if (core.FPortHandle != INVALID_HANDLE_VALUE)
-            core.FPort->Close(core.FPortHandle);
+        if (LinkHandle(core) != INVALID_HANDLE_VALUE)
+            core.CloseCatPort();
     }
 
     void Ticks(int n) {
@@ -77,9 +84,9 @@ public:
     }
     // The console answers; the next two ticks, one of which reads, take it.
     void AnswerAndRead(const std::string& answer) {
-        const size_t before = bytesWaiting(core.FPortHandle);
+        const size_t before = bytesWaiting(LinkHandle(core));
         ASSERT_TRUE(console.Pty().write(answer));
-        ASSERT_TRUE(waitForBytes(core.FPortHandle, before + answer.size(), 5s));
+        ASSERT_TRUE(waitForBytes(LinkHandle(core), before + answer.size(), 5s));
         Ticks(2);
     }
     size_t Rests() const {
@@ -114,7 +121,7 @@ TEST(Reconnect, LostLinkRestsTheNeedleThenOpensTheNameAgainAboutOnceASecond) {
         s.Ticks(1);
         EXPECT_EQ(s.core.LogSince(mark), (Log{"timer off", "repaint", "timer on"}));
         EXPECT_EQ(s.core.FNeedleAngle, kRestAngle);
-        EXPECT_EQ(s.core.FPortHandle, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(LinkHandle(s.core), INVALID_HANDLE_VALUE);
         EXPECT_TRUE(s.core.FSynchOn);
 
         // Two seconds of ticks (20 ms each) with the console away: quiet
@@ -125,15 +132,15 @@ TEST(Reconnect, LostLinkRestsTheNeedleThenOpensTheNameAgainAboutOnceASecond) {
         for (int tick = 0; tick < 100; ++tick)
             ticks.insert(ticks.end(), {"timer off", "timer on"});
         EXPECT_EQ(s.core.LogSince(mark), ticks);
-        EXPECT_EQ(s.core.FPortHandle, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(LinkHandle(s.core), INVALID_HANDLE_VALUE);
 
         // Back right after an attempt: the next one comes a second later.
         s.console.Back();
         s.Ticks(49);
-        EXPECT_EQ(s.core.FPortHandle, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(LinkHandle(s.core), INVALID_HANDLE_VALUE);
         EXPECT_EQ(s.console.Pty().drain(20ms), "");
         s.Ticks(1);
-        ASSERT_NE(s.core.FPortHandle, INVALID_HANDLE_VALUE);
+        ASSERT_NE(LinkHandle(s.core), INVALID_HANDLE_VALUE);
         EXPECT_EQ(s.console.Pty().read(6, 5s), "ZZSM0;");
 
         // Polling goes on by itself, and the needle is live again.
@@ -144,7 +151,7 @@ TEST(Reconnect, LostLinkRestsTheNeedleThenOpensTheNameAgainAboutOnceASecond) {
         EXPECT_TRUE(s.core.FSynchOn);
 
         s.core.AntButtonSynchOnClick();
-        EXPECT_EQ(s.core.FPortHandle, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(LinkHandle(s.core), INVALID_HANDLE_VALUE);
     }
 }
 
@@ -162,7 +169,7 @@ TEST(Reconnect, SilentConsoleRestsAfterASecondOfTicksAndMovesAgainOnTheSameHandl
         s.core.FCatInterval = row.interval;
         // Replies to other commands and noise are no level.
         s.StartLiveAt("ZZSM0134;ZZFA00014200000;ZZSM0x;", AngleForLevel(-73));
-        const PortHandle handle = s.core.FPortHandle;
+        const PortHandle handle = LinkHandle(s.core);
         const size_t repaints = s.core.repaints.size();
 
         s.Ticks(row.ticksToRest - 1);
@@ -179,11 +186,11 @@ TEST(Reconnect, SilentConsoleRestsAfterASecondOfTicksAndMovesAgainOnTheSameHandl
         for (int n = 0; n < row.ticksToRest; ++n)
             requests += "ZZSM0;";
         EXPECT_EQ(s.console.Pty().read(requests.size(), 5s), requests);
-        EXPECT_EQ(s.core.FPortHandle, handle);
+        EXPECT_EQ(LinkHandle(s.core), handle);
 
         s.AnswerAndRead("ZZSM0254;");
         EXPECT_EQ(s.core.FNeedleAngle, AngleForLevel(-13));
-        EXPECT_EQ(s.core.FPortHandle, handle);
+        EXPECT_EQ(LinkHandle(s.core), handle);
         EXPECT_TRUE(s.core.errorBoxes.empty());
         s.core.AntButtonSynchOnClick();
     }
@@ -208,14 +215,14 @@ TEST(Reconnect, StopWhileWaitingEndsTheAttempts) {
     s.StartLiveAt("ZZSM0134;", AngleForLevel(-73));
     s.console.Go(true);
     s.Ticks(1);
-    ASSERT_EQ(s.core.FPortHandle, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(LinkHandle(s.core), INVALID_HANDLE_VALUE);
 
     const size_t mark = s.core.log.size();
     s.core.AntButtonSynchOnClick();
     s.console.Back();
     s.Ticks(200); // ticks already queued behind the stop
     EXPECT_EQ(s.core.LogSince(mark), (Log{"controls idle", "face", "timer off", "repaint"}));
-    EXPECT_EQ(s.core.FPortHandle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(LinkHandle(s.core), INVALID_HANDLE_VALUE);
     EXPECT_EQ(s.console.Pty().drain(20ms), "");
     EXPECT_FALSE(s.core.FSynchOn);
 
@@ -235,7 +242,7 @@ TEST(Reconnect, StartWithTheConsoleAwayShowsTheBoxAndTriesNoMore) {
     EXPECT_FALSE(s.core.FSynchOn);
     s.console.Back();
     s.Ticks(100);
-    EXPECT_EQ(s.core.FPortHandle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(LinkHandle(s.core), INVALID_HANDLE_VALUE);
     EXPECT_EQ(s.console.Pty().drain(20ms), "");
 }
 
@@ -266,7 +273,7 @@ TEST(Reconnect, TcpConsoleBackAfterAnAttemptThatGotNoAnswerAtFirst) {
     const auto answer = [&](Peer& peer) {
         ASSERT_EQ(peer.Read(6), "ZZSM0;");
         ASSERT_TRUE(peer.Write("ZZSM0134;"));
-        ASSERT_TRUE(waitForBytes(core.FPortHandle, 9, 5s));
+        ASSERT_TRUE(waitForBytes(LinkHandle(core), 9, 5s));
         ticks(2);
         EXPECT_EQ(core.FNeedleAngle, AngleForLevel(-73));
     };
@@ -282,9 +289,9 @@ TEST(Reconnect, TcpConsoleBackAfterAnAttemptThatGotNoAnswerAtFirst) {
     listener.reset();
     ticks(1);
     EXPECT_EQ(core.FNeedleAngle, kRestAngle);
-    EXPECT_EQ(core.FPortHandle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(LinkHandle(core), INVALID_HANDLE_VALUE);
     ticks(101); // attempts at 50 and 100, each refused and closed a tick later
-    EXPECT_EQ(core.FPortHandle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(LinkHandle(core), INVALID_HANDLE_VALUE);
     const size_t repaints = core.repaints.size();
 
     listener = std::make_unique<Listener>(0, false, port);
@@ -295,18 +302,19 @@ TEST(Reconnect, TcpConsoleBackAfterAnAttemptThatGotNoAnswerAtFirst) {
         GTEST_SKIP() << "the backlog did not fill";
     }
     ticks(48);
-    EXPECT_EQ(core.FPortHandle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(LinkHandle(core), INVALID_HANDLE_VALUE);
     // The attempt a second after the last one begins the connect and goes
     // back to the window; the ticks that follow look at it.
     ticks(1);
-    ASSERT_NE(core.FPortHandle, INVALID_HANDLE_VALUE);
-    const unsigned first = LocalPort(core.FPortHandle);
+    ASSERT_NE(LinkHandle(core), INVALID_HANDLE_VALUE);
+    const unsigned first = LocalPort(LinkHandle(core));
     ticks(49);
-    EXPECT_EQ(LocalPort(core.FPortHandle), first);
-    // No answer within a second of ticks: closed, and the next attempt begun.
+    EXPECT_EQ(LocalPort(LinkHandle(core)), first);
+    // No answer within a second: closed, and the next attempt begun.
+    std::this_thread::sleep_for(NetLink::kOpenWait + 100ms);
     ticks(1);
-    ASSERT_NE(core.FPortHandle, INVALID_HANDLE_VALUE);
-    EXPECT_NE(LocalPort(core.FPortHandle), first);
+    ASSERT_NE(LinkHandle(core), INVALID_HANDLE_VALUE);
+    EXPECT_NE(LocalPort(LinkHandle(core)), first);
 
     // The server takes connections again; the attempt under way gets in with
     // its next request, and the tick after that polls on the new link.
@@ -323,7 +331,7 @@ TEST(Reconnect, TcpConsoleBackAfterAnAttemptThatGotNoAnswerAtFirst) {
     EXPECT_TRUE(core.FSynchOn);
 
     core.AntButtonSynchOnClick();
-    EXPECT_EQ(core.FPortHandle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(LinkHandle(core), INVALID_HANDLE_VALUE);
 }
 
 } // namespace

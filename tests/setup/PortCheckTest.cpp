@@ -41,7 +41,7 @@ public:
 
 // Bytes waiting at the meter's side of the port the check holds.
 bool WaitForInput(const CheckStage& stage, size_t count) {
-    return waitForBytes(stage.FPortHandle, count, 5000ms);
+    return waitForBytes(stage.FLink ? stage.FLink->Handle() : -1, count, 5000ms);
 }
 
 } // namespace
@@ -173,13 +173,16 @@ void PortCheckTest::greetingOverTcpIsSkipped() {
     QVERIFY(stage.check.Begin(LoopbackName(listener.port())));
     Peer console(listener.Accept());
     QVERIFY(console.ok());
+    // The connect is made; the next pass sends the queries.
+    QVERIFY(stage.check.Pass());
     QCOMPARE(console.Read(10), std::string("ZZMD;ZZMD;"));
 
     const std::string frames = "#SIM#;ZZMD01;ZZMD01;";
     QVERIFY(console.Write(frames));
     QVERIFY(WaitForInput(stage, frames.size()));
     QVERIFY(!stage.check.Pass());
-    QCOMPARE(QString::fromStdString(stage.shown.back().text), QStringLiteral("1 - Ok"));
+    QCOMPARE(QString::fromStdString(stage.shown.back().text),
+             QStringLiteral("%1 - Ok").arg(stage.check.PassNumber()));
     QCOMPARE(stage.shown.back().colour, CheckColour::Lime);
     QVERIFY(stage.errorBoxes.empty());
 }

@@ -1,6 +1,7 @@
 // The Check button of the Setup dialog against the console simulator, passes
 // paced by the dialog's own timer: the verdict in the status box, what the
 // user may do while a check runs, and the port always closed afterwards.
+#include "tests/serial/Loopback.h"
 #include "tests/setup/SimulatorProcess.h"
 #include "tests/support/MeterStage.h"
 
@@ -16,15 +17,17 @@ namespace {
 constexpr int kCheckPatience = 20000;
 
 // The meter started and its dialog shown, on its CAT page, with the
-// simulator's port chosen while the configured port stays COM11.
-bool ShowWithPort(MeterStage& stage, const Simulator& sim) {
+// simulator's port (or another one) chosen while the configured port stays
+// COM11.
+bool ShowWithPort(MeterStage& stage, const Simulator& sim, const QString& port = {}) {
     if (sim.path.isEmpty() || !stage.Start())
         return false;
     TFormSetup& setup = *stage.setup;
-    setup.ComboBoxPerseus->addItem(sim.path);
+    const QString chosen = port.isEmpty() ? sim.path : port;
+    setup.ComboBoxPerseus->addItem(chosen);
     setup.show();
     setup.PageControlSetup->setCurrentWidget(setup.TabCAT);
-    setup.ComboBoxPerseus->setCurrentIndex(setup.ComboBoxPerseus->findText(sim.path));
+    setup.ComboBoxPerseus->setCurrentIndex(setup.ComboBoxPerseus->findText(chosen));
     return true;
 }
 
@@ -40,7 +43,7 @@ QColor StatusColour(const TFormSetup& setup) {
 
 // The meter's port state is as before any check: nothing open, no bytes.
 void VerifyPortLeftClosed(const MeterStage& stage, const QString& path) {
-    QCOMPARE(stage.meter->FPortHandle, INVALID_HANDLE_VALUE);
+    QVERIFY(!stage.meter->FLink || stage.meter->FLink->Handle() == -1);
     QVERIFY(stage.meter->FReplyBuffer.empty());
     QVERIFY(!PortHeld(path.toStdString()));
 }
@@ -52,8 +55,9 @@ class SetupCheckTest : public QObject {
 
 private slots:
     void answerEndsLime();
-    void silentEndsRedWhileCloseWaits();
-    void okDuringCheckAppliesAndClosesAtTheEnd();
+    void closeDuringCheckIsAtOnce_data();
+    void closeDuringCheckIsAtOnce();
+    void unansweredConnectEndsWithTheOpenError();
     void portHeldElsewhere();
     void dialogGoneDuringCheck();
 };
@@ -75,51 +79,82 @@ void SetupCheckTest::answerEndsLime() {
     QVERIFY(stage.errors.isEmpty());
 }
 
-// A silent console: the passes count to 100, then red "Error". Check again,
-// Cancel and the close box are taken meanwhile; the dialog closes when the
-// check has ended, and nothing is applied.
-void SetupCheckTest::silentEndsRedWhileCloseWaits() {
-    Simulator sim({QStringLiteral("--silent")});
-    MeterStage stage;
-    QVERIFY(ShowWithPort(stage, sim));
-    TFormSetup& setup = *stage.setup;
+// OK, Cancel and Esc close the dialog at once while a check runs, whatever
+// the check waits for: a silent console, or a host that does not answer the
+// connect (its accept queue full). The check ends with them and leaves no
+// port open; only OK applies.
+void SetupCheckTest::closeDuringCheckIsAtOnce_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("network");
+    for (const bool network : {false, true}) {
+        const char* link = network ? "host without answer" : "silent console";
+        QTest::addRow("Cancel, %s", link) << QStringLiteral("cancel") << network;
+        QTest::addRow("Esc, %s", link) << QStringLiteral("esc") << network;
+        QTest::addRow("OK, %s", link) << QStringLiteral("ok") << network;
+    }
+}
 
+void SetupCheckTest::closeDuringCheckIsAtOnce() {
+    QFETCH(QString, how);
+    QFETCH(bool, network);
+    Simulator sim({QStringLiteral("--silent")});
+    Listener listener(0);
+    QVERIFY(listener.ok());
+    FullBacklog backlog(listener);
+    if (network && !backlog.full())
+        QSKIP("the accept queue did not fill");
+    const QString port = network ? QString::fromStdString(LoopbackName(listener.port())) : sim.path;
+
+    MeterStage stage;
+    QVERIFY(ShowWithPort(stage, sim, port));
+    TFormSetup& setup = *stage.setup;
     QTest::mouseClick(setup.ButtonTestPerseus, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(setup.StaticTextTestPersus->text().toInt() >= 8, kCheckPatience);
-    QTest::mouseClick(setup.ButtonTestPerseus, Qt::LeftButton); // ignored
-    QTest::mouseClick(setup.ButtonCancel, Qt::LeftButton);
-    setup.close();
-    QVERIFY(setup.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(setup.StaticTextTestPersus->text().toInt() >= 3, kCheckPatience);
     QVERIFY(setup.CheckRunning());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!setup.isVisible(), kCheckPatience);
-    QCOMPARE(setup.StaticTextTestPersus->text(), QStringLiteral("Error"));
-    QCOMPARE(StatusColour(setup), QColor(255, 0, 0));
-    QCOMPARE(setup.result(), int(QDialog::Rejected));
-    VerifyPortLeftClosed(stage, sim.path);
-    QCOMPARE(stage.meter->FComPort, std::string("COM11"));
-    QCOMPARE(stage.SettingsFile(), SettingsText(MeterSettings()));
+    if (how == QLatin1String("cancel"))
+        QTest::mouseClick(setup.ButtonCancel, Qt::LeftButton);
+    else if (how == QLatin1String("esc"))
+        QTest::keyClick(&setup, Qt::Key_Escape);
+    else
+        QTest::mouseClick(setup.ButtonOk, Qt::LeftButton);
+    QVERIFY(!setup.isVisible());
+    QVERIFY(!setup.CheckRunning());
+    QCOMPARE(setup.result(),
+             int(how == QLatin1String("ok") ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(stage.meter->FLink->Handle(), -1);
+    QVERIFY(stage.meter->FReplyBuffer.empty());
+    QVERIFY(!PortHeld(sim.path.toStdString()));
+    QCOMPARE(stage.meter->FComPort,
+             how == QLatin1String("ok") ? port.toStdString() : std::string("COM11"));
+    QVERIFY(stage.errors.isEmpty());
+    // No box comes later either: the check is over.
+    QTest::qWait(kCheckPassMs * 4);
     QVERIFY(stage.errors.isEmpty());
 }
 
-// OK is handled at once, the closing waits for the check's verdict.
-void SetupCheckTest::okDuringCheckAppliesAndClosesAtTheEnd() {
-    Simulator sim({QStringLiteral("--delay"), QStringLiteral("300")});
+// A host that does not answer the connect: the passes count while it is
+// under way, and the open error names it once no answer came in time.
+void SetupCheckTest::unansweredConnectEndsWithTheOpenError() {
+    Simulator sim;
+    Listener listener(0);
+    QVERIFY(listener.ok());
+    FullBacklog backlog(listener);
+    if (!backlog.full())
+        QSKIP("the accept queue did not fill");
+    const QString port = QString::fromStdString(LoopbackName(listener.port()));
     MeterStage stage;
-    QVERIFY(ShowWithPort(stage, sim));
+    QVERIFY(ShowWithPort(stage, sim, port));
     TFormSetup& setup = *stage.setup;
 
-    // The clicks are handled one after the other with no pass between them.
-    QTest::mouseClick(setup.ButtonTestPerseus, Qt::LeftButton);
-    QVERIFY(setup.CheckRunning());
-    QTest::mouseClick(setup.ButtonOk, Qt::LeftButton);
-    QCOMPARE(stage.meter->FComPort, sim.path.toStdString());
-    QVERIFY(stage.SettingsFile().contains("ComCat1=" + sim.path.toLocal8Bit() + ";"));
+    QVERIFY(CheckToTheEnd(setup));
+    QCOMPARE(stage.errors.size(), 1);
+    QCOMPARE(
+        stage.errors.first(),
+        QStringLiteral("Impossible to open serial port: %1\n\rNo answer from %1 within a second.")
+            .arg(port));
     QVERIFY(setup.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!setup.isVisible(), kCheckPatience);
-    QVERIFY(setup.StaticTextTestPersus->text().endsWith(QStringLiteral(" - Ok")));
-    QCOMPARE(setup.result(), int(QDialog::Accepted));
-    VerifyPortLeftClosed(stage, sim.path);
+    QCOMPARE(stage.meter->FLink->Handle(), -1);
 }
 
 // The error box names the port; the status box keeps the last verdict.

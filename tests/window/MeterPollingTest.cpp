@@ -56,7 +56,8 @@ void MeterPollingTest::failedStartShowsOneBox() {
         stage.Click(m.AntButtonSynch);
     QTRY_COMPARE(stage.errors.size(), 1);
     QCOMPARE(stage.errors.first(),
-             QStringLiteral("Impossible to open serial port: %1\n\rNo such file or directory.")
+             QStringLiteral("Impossible to open serial port: %1\n\rNo such file or directory.\n\r"
+                            "Choose the port in Setup, on the CAT page.")
                  .arg(kMissingPort));
     VerifyIdle(m);
     QCOMPARE(m.FNeedleAngle, kRestAngle);
