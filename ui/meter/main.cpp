@@ -8,7 +8,14 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char** argv) {
+    // A write to a pipe nobody reads any more (stderr piped into a pager that
+    // was quit, --help into head) fails with EPIPE and is dropped; by default
+    // it would end the program before its box, and before the close's save.
+    std::signal(SIGPIPE, SIG_IGN);
+
     // --help, --version and unknown arguments end here, without a display.
     if (const std::optional<int> status = EndBeforeStart(argc, argv))
         return *status;
