@@ -198,7 +198,7 @@ void TSmeterCore::ShowOpenError() {
     std::string text =
         "Impossible to open serial port: " + FLink->Name() + "\n\r" + FLink->ErrorText();
     if (FLink->Error() == LinkError::NoDevice || FLink->Error() == LinkError::BadName)
-        text += "\n\rChoose the port under Setup, Port.";
+        text += "\n\rChoose the port in Setup, on the CAT page.";
     ShowErrorBox(text);
 }
 
