@@ -48,19 +48,6 @@ bool MakePrivateFolder(const std::string& path, uid_t uid) {
     return IsPrivateFolder(path, uid);
 }
 
-// Makes the missing folders of path, 0700 each; the last one is checked by
-// the caller.
-void MakeParents(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1))
-        mkdir(path.substr(0, slash).c_str(), 0700);
-}
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 std::string HomeOfUser(uid_t uid) {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
@@ -112,39 +99,32 @@ int ReplaceLeftover(int dir, const char* name) {
 } // namespace
 
 std::string ReceiverSlotFolder(const SlotFolderPlaces& places) {
-    const std::string runtime = WithoutTrailingSlashes(places.runtimeDir);
-    if (IsPrivateFolder(runtime, places.uid))
-        return runtime;
-
-    if (IsAbsolute(places.tempRoot)) {
-        const std::string own =
-            WithoutTrailingSlashes(places.tempRoot) + "/vorrim-rozi-" + std::to_string(places.uid);
-        if (MakePrivateFolder(own, places.uid))
-            return own;
+    if (IsAbsolute(places.runRoot)) {
+        const std::string runtime =
+            WithoutTrailingSlashes(places.runRoot) + "/" + std::to_string(places.uid);
+        if (IsPrivateFolder(runtime, places.uid))
+            return runtime;
     }
 
-    // Another user may have taken the name under the temporary folder first;
-    // nobody else can make one in our home.
-    std::string cache = WithoutTrailingSlashes(places.cacheHome);
-    if (!IsAbsolute(cache)) {
-        const std::string home = WithoutTrailingSlashes(places.home);
-        if (!IsAbsolute(home))
-            return {};
-        cache = home + "/.cache";
-    }
+    // Nobody else can make a folder in our home. A home that is not there
+    // (a system account's /nonexistent) is not made.
+    const std::string home = WithoutTrailingSlashes(places.home);
+    struct stat st;
+    if (!IsAbsolute(home) || stat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    const std::string cache = home + "/.cache";
+    mkdir(cache.c_str(), 0700);
     const std::string own = cache + "/vorrim-rozi";
-    MakeParents(own);
     return MakePrivateFolder(own, places.uid) ? own : std::string();
 }
 
 std::string ReceiverSlotFolder() {
+    const char* forTests = std::getenv("VORRIM_ROZI_SLOT_FOLDER");
+    if (forTests && *forTests)
+        return IsPrivateFolder(forTests, geteuid()) ? forTests : std::string();
     SlotFolderPlaces places;
-    places.runtimeDir = Env("XDG_RUNTIME_DIR");
-    places.cacheHome = Env("XDG_CACHE_HOME");
     places.uid = geteuid();
-    places.home = Env("HOME");
-    if (!IsAbsolute(places.home))
-        places.home = HomeOfUser(places.uid);
+    places.home = HomeOfUser(places.uid);
     return ReceiverSlotFolder(places);
 }
 

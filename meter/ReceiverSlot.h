@@ -8,26 +8,28 @@
 // kernel drops the lock however the holder ends, so a crashed meter never
 // keeps its slot.
 
-// Where the folder of the slot markers may be.
+// Where the folder of the slot markers may be. Every place follows from the
+// user alone, never from the environment: copies started over ssh, from cron,
+// with sudo or from a launcher that drops XDG_RUNTIME_DIR find the same folder
+// as those of the desktop session, and share its two slots.
 struct SlotFolderPlaces {
-    std::string runtimeDir; // $XDG_RUNTIME_DIR; empty when unset
-    std::string tempRoot = "/tmp";
-    std::string cacheHome; // $XDG_CACHE_HOME; empty when unset
-    std::string home;      // $HOME, else the home folder of the user's entry
-    uid_t uid = 0;         // the effective uid, who must own the folder
+    std::string runRoot = "/run/user"; // the system's runtime folders, one per uid
+    std::string home;                  // the home folder of the user's passwd entry
+    uid_t uid = 0;                     // the effective uid, who must own the folder
 };
 
 // The folder of the slot markers. Only a folder that nobody else can write to
 // will do: a real folder (not a symlink) owned by uid, without group or other
 // write. Another user can otherwise hold both markers and end every copy, or
 // plant an entry that makes every copy receiver 1. Tried in this order:
-// runtimeDir; tempRoot/vorrim-rozi-<uid>, made 0700 when missing; cacheHome
-// (else home/.cache)/vorrim-rozi, made 0700 with its parents. The order is
-// fixed so that all copies of one user arrive at the same folder. Empty when
-// none will do.
+// runRoot/<uid>, the user's runtime folder, which the system makes private
+// while the user has a session; else home/.cache/vorrim-rozi, made 0700 with
+// its parents. Empty when neither will do.
 std::string ReceiverSlotFolder(const SlotFolderPlaces& places);
 
-// The same from this process's environment and effective uid.
+// The same for this process's effective uid and its passwd entry. Tests that
+// run copies side by side give each set a folder of its own in
+// VORRIM_ROZI_SLOT_FOLDER, which must be a private folder of ours too.
 std::string ReceiverSlotFolder();
 
 enum class SlotMarker {

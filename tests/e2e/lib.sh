@@ -19,8 +19,10 @@
 #   $E2E_RUN    the program's current folder: it holds the settings file and
 #               its backup and nothing else, so a test can see what was written
 #   $E2E_LOG    logs of the simulators and the program, screenshots
-#   XDG_RUNTIME_DIR is $E2E_DIR/xdg (mode 0700): the receiver slot lock files
-#   live there, apart from those of any other test or session.
+#   VORRIM_ROZI_SLOT_FOLDER is $E2E_DIR/slots (mode 0700): the receiver slot
+#   lock files live there, apart from those of any other test or session
+#   (the program's own folder depends on the user alone)
+#   XDG_RUNTIME_DIR is $E2E_DIR/xdg (mode 0700), for Weston's socket
 #
 # Environment: VR_PROGRAM and VR_SIM (CTest sets them; by hand the paths in
 # build/ are used). E2E_KEEP=1 keeps the temp folder for a look afterwards.
@@ -176,8 +178,9 @@ e2e_begin() {
     E2E_RUN=$E2E_DIR/run
     E2E_LOG=$E2E_DIR/log
     mkdir -p "$E2E_RUN" "$E2E_LOG"
-    mkdir -m 0700 "$E2E_DIR/xdg"
+    mkdir -m 0700 "$E2E_DIR/xdg" "$E2E_DIR/slots"
     export XDG_RUNTIME_DIR=$E2E_DIR/xdg
+    export VORRIM_ROZI_SLOT_FOLDER=$E2E_DIR/slots
     # The program draws on Xvfb, also when the test run has chosen the
     # offscreen platform for the widget tests (scripts/test.sh exports that)
     # or the session is a Wayland one.

@@ -5,7 +5,8 @@
 # write. A slot is free again however its holder ended.
 #
 # A port is open in one copy at a time, so each copy is started while the
-# shared settings file names a simulator of its own.
+# shared settings file names a simulator of its own. The copies share the
+# test's slot folder (lib.sh), except where the user's own is tried.
 source "$(dirname "$0")/lib.sh"
 e2e_begin
 
@@ -56,6 +57,7 @@ wait "$first" 2>/dev/null
 write_config "$config" "$E2E_DIR/cat1"
 start_meter
 expect_receiver "$METER_PID" 1 20 20
+again1=$METER_PID
 
 # The second copy, not moved, leaves the saved place as it was: the offset is
 # its own, so the next second copy opens at the same place and the windows do
@@ -71,4 +73,32 @@ grep -q "^ComCat1=$E2E_DIR/cat1;" "$config" || fail "the second copy wrote its p
 write_config "$config" "$E2E_DIR/cat2"
 start_meter
 expect_receiver "$METER_PID" 2 52 52
+kill "$again1" "$METER_PID"
+wait_exit "$(slow 5)" "$again1"
+wait_exit "$(slow 5)" "$METER_PID"
+
+# The program's own slot folder follows the user alone: a copy started
+# without XDG_RUNTIME_DIR, HOME and XDG_CACHE_HOME (over ssh, from cron, with
+# sudo) beside one started with them is receiver 2. These two take the
+# user's real slots, not the test's, and open no port.
+write_config "$config" "$E2E_DIR/cat4" AutoSynch=0
+start_meter_env -u VORRIM_ROZI_SLOT_FOLDER XDG_RUNTIME_DIR="$E2E_DIR/xdg" \
+    HOME="$E2E_DIR" XDG_CACHE_HOME="$E2E_DIR/cache"
+session=$METER_PID
+meter_window "$session"
+if [ "$(window_xy "$WIN")" = "20 20" ]; then
+    start_meter_env -u VORRIM_ROZI_SLOT_FOLDER -u XDG_RUNTIME_DIR -u HOME -u XDG_CACHE_HOME
+    expect_receiver "$METER_PID" 2 52 52
+    kill "$METER_PID" "$session"
+else
+    echo "Another copy of this user holds receiver 1: its own slot folder is not tried."
+fi
+
+# Where there is no private folder for the slots, the copy says so on
+# standard error and shows receiver 1.
+mkdir -m 1777 "$E2E_DIR/shared"
+start_meter_env VORRIM_ROZI_SLOT_FOLDER="$E2E_DIR/shared"
+expect_receiver "$METER_PID" 1 20 20
+grep -q '^vorrim-rozi: no private folder for the receiver slots' "$E2E_LOG/meter$E2E_METERS.log" ||
+    fail "no word of the missing slot folder: $(cat "$E2E_LOG/meter$E2E_METERS.log")"
 echo "PASS"

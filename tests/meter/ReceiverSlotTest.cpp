@@ -188,32 +188,6 @@ private:
     std::string old_;
 };
 
-std::string OwnTmpFolder() {
-    return "/tmp/vorrim-rozi-" + std::to_string(geteuid());
-}
-
-TEST(ReceiverSlotFolder, RuntimeFolderOrElseAPrivateFolderUnderTmp) {
-    EnvVar runtime("XDG_RUNTIME_DIR");
-    ScratchFolder scratch;
-    runtime.Set(scratch.Path());
-    EXPECT_EQ(ReceiverSlotFolder(), scratch.Path());
-
-    WriteBytes(scratch.Path() + "/file", "");
-    for (const std::string& unusable : {std::string(), std::string("relative"),
-                                        scratch.Path() + "/file", scratch.Path() + "/missing"}) {
-        SCOPED_TRACE("XDG_RUNTIME_DIR=" + unusable);
-        runtime.Set(unusable);
-        EXPECT_EQ(ReceiverSlotFolder(), OwnTmpFolder());
-    }
-    runtime.Unset();
-    EXPECT_EQ(ReceiverSlotFolder(), OwnTmpFolder());
-    struct stat st;
-    ASSERT_EQ(lstat(OwnTmpFolder().c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_uid, geteuid());
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
-}
-
 // Another user, for entries that must not count as ours. Only root may give a
 // file away; where that is refused, the cases that need it are skipped.
 constexpr uid_t kOtherUid = 65534;
@@ -230,21 +204,18 @@ void ExpectPrivateFolderOfOurs(const std::string& path) {
     EXPECT_EQ(st.st_mode & 07777, 0700u) << path;
 }
 
-// Scratch stand-ins for the places the slot folder may be: root/tmp plays
-// /tmp, root/home the home folder (missing until the fallback makes it).
+// Scratch stand-ins for the places the slot folder may be: root/run plays
+// /run/user, root/home the user's home folder.
 class SlotPlaces {
 public:
     SlotPlaces() {
-        const std::string tmp = root.Path() + "/tmp";
-        mkdir(tmp.c_str(), 0700);
-        chmod(tmp.c_str(), 01777);
-        places.tempRoot = tmp;
+        places.runRoot = root.Path() + "/run";
         places.home = root.Path() + "/home";
         places.uid = geteuid();
+        mkdir(places.runRoot.c_str(), 0755);
+        mkdir(places.home.c_str(), 0700);
     }
-    std::string TmpFolder() const {
-        return places.tempRoot + "/vorrim-rozi-" + std::to_string(places.uid);
-    }
+    std::string RuntimeFolder() const { return places.runRoot + "/" + std::to_string(places.uid); }
     std::string CacheFolder() const { return places.home + "/.cache/vorrim-rozi"; }
 
     ScratchFolder root;
@@ -274,10 +245,10 @@ void PrintTo(const FolderKind& kind, std::ostream* os) {
     *os << kind.name;
 }
 
-enum class Where { Runtime, Tmp };
+enum class Where { Runtime, Cache };
 
 void PrintTo(Where where, std::ostream* os) {
-    *os << (where == Where::Runtime ? "XDG_RUNTIME_DIR" : "tmp folder");
+    *os << (where == Where::Runtime ? "runtime folder" : "cache folder");
 }
 
 class ReceiverSlotFolderKinds : public testing::TestWithParam<std::tuple<Where, FolderKind>>,
@@ -300,26 +271,30 @@ protected:
     }
 };
 
-// Another user who makes the folder first, or a shared folder named by
-// XDG_RUNTIME_DIR, must neither take nor lift the limit of two copies: only a
-// private folder of ours is taken, else the next place in a fixed order.
+// Another user who makes the folder first, or a shared folder in the runtime
+// folder's place, must neither take nor lift the limit of two copies: only a
+// private folder of ours is taken, else the next place in a fixed order, else
+// none.
 TEST_P(ReceiverSlotFolderKinds, OnlyAPrivateFolderOfOursIsTaken) {
     const auto& [where, kind] = GetParam();
-    const std::string path = where == Where::Runtime ? root.Path() + "/runtime" : TmpFolder();
-    if (where == Where::Runtime)
-        places.runtimeDir = path;
+    std::string path = RuntimeFolder();
+    if (where == Where::Cache) {
+        path = CacheFolder();
+        ASSERT_EQ(mkdir((places.home + "/.cache").c_str(), 0700), 0);
+    }
     Make(path, kind);
     if (IsSkipped() || HasFatalFailure())
         return;
     const bool privateOfOurs = kind.type == 'd' && kind.mode == 0700 && !kind.other;
-    const bool made = where == Where::Tmp && kind.type == '-';
-    const std::string fallback = where == Where::Runtime ? TmpFolder() : CacheFolder();
+    const bool made = where == Where::Cache && kind.type == '-';
+    const std::string fallback = where == Where::Runtime ? CacheFolder() : "";
 
     const std::string folder = ReceiverSlotFolder(places);
     EXPECT_EQ(folder, privateOfOurs || made ? path : fallback);
-    ExpectPrivateFolderOfOurs(folder);
     EXPECT_EQ(ReceiverSlotFolder(places), folder) << "the next copy must share the slots";
-
+    if (folder.empty())
+        return;
+    ExpectPrivateFolderOfOurs(folder);
     int held = -1, again = -1;
     EXPECT_EQ(TakeSlotMarker(folder, kSlot1, held), SlotMarker::Created);
     EXPECT_EQ(TakeSlotMarker(folder, kSlot1, again), SlotMarker::Existed);
@@ -328,77 +303,137 @@ TEST_P(ReceiverSlotFolderKinds, OnlyAPrivateFolderOfOursIsTaken) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReceiverSlotFolderKinds,
-    testing::Combine(testing::Values(Where::Runtime, Where::Tmp), testing::ValuesIn(kFolderKinds)),
+    testing::Combine(testing::Values(Where::Runtime, Where::Cache),
+                     testing::ValuesIn(kFolderKinds)),
     [](const testing::TestParamInfo<ReceiverSlotFolderKinds::ParamType>& info) {
-        return std::string(std::get<0>(info.param) == Where::Runtime ? "Runtime" : "Tmp") +
+        return std::string(std::get<0>(info.param) == Where::Runtime ? "Runtime" : "Cache") +
                std::get<1>(info.param).name;
     });
 
-TEST(ReceiverSlotFolder, FallbackIsMadeInTheCacheFolder) {
+TEST(ReceiverSlotFolder, FallbackIsMadeInTheHomeFoldersCache) {
     struct Case {
-        const char* cacheHome; // under the scratch root when it starts with '/'
-        const char* home;
+        const char* what;
+        const char* home;     // under the scratch root when it starts with '/'
+        const char* cache;    // what home/.cache is: '-' none, 'd' a folder, 'l' a link to one
         const char* expected; // under the scratch root; empty for none
     };
     const Case cases[] = {
-        {"/cache", "/home", "/cache/vorrim-rozi"},
-        {"", "/home", "/home/.cache/vorrim-rozi"},
-        {"relative", "/home", "/home/.cache/vorrim-rozi"},
-        {"/cache", "", "/cache/vorrim-rozi"},
-        {"", "", ""},
-        {"", "relative", ""},
+        {"a home without .cache", "/home", "-", "/home/.cache/vorrim-rozi"},
+        {"a home with .cache", "/home", "d", "/home/.cache/vorrim-rozi"},
+        {"a .cache linked elsewhere", "/home", "l", "/home/.cache/vorrim-rozi"},
+        {"a home that is not there is not made", "/nonexistent", "-", ""},
+        {"a home that is a file", "/file", "-", ""},
+        {"no home", "", "-", ""},
+        {"a relative home", "home", "-", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("cache '") + c.cacheHome + "', home '" + c.home + "'");
+        SCOPED_TRACE(c.what);
         SlotPlaces p;
         const auto under = [&](const char* s) {
             return s[0] == '/' ? p.root.Path() + s : std::string(s);
         };
-        p.places.cacheHome = under(c.cacheHome);
+        WriteBytes(p.root.Path() + "/file", "");
         p.places.home = under(c.home);
-        WriteBytes(p.TmpFolder(), ""); // refused
+        const std::string cache = p.places.home + "/.cache";
+        if (c.cache[0] == 'd') {
+            ASSERT_EQ(mkdir(cache.c_str(), 0755), 0);
+        } else if (c.cache[0] == 'l') {
+            const std::string elsewhere = p.root.Path() + "/elsewhere";
+            ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+            ASSERT_EQ(symlink(elsewhere.c_str(), cache.c_str()), 0);
+        }
         const std::string expected = c.expected[0] ? p.root.Path() + c.expected : "";
         EXPECT_EQ(ReceiverSlotFolder(p.places), expected);
         if (!expected.empty())
             ExpectPrivateFolderOfOurs(expected);
+        struct stat st;
+        EXPECT_NE(lstat((p.root.Path() + "/nonexistent").c_str(), &st), 0);
     }
 
-    // The fallback is checked like the others.
+    // The fallback is checked like the runtime folder.
     SlotPlaces p;
-    WriteBytes(p.TmpFolder(), "");
-    ASSERT_EQ(mkdir(p.places.home.c_str(), 0700), 0);
     ASSERT_EQ(mkdir((p.places.home + "/.cache").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(p.CacheFolder().c_str(), 0777), 0);
     ASSERT_EQ(chmod(p.CacheFolder().c_str(), 0777), 0);
     EXPECT_EQ(ReceiverSlotFolder(p.places), "");
 }
 
-// Three copies that look for their folder the way the program does.
-TEST_F(ReceiverSlotCopies, AFolderTakenByAnotherUserNeitherEndsNorMultipliesCopies) {
+// A copy over ssh, from cron, with sudo or from a launcher has another
+// environment than one of the desktop session; all must find the same folder,
+// or each takes receiver 1.
+TEST(ReceiverSlotFolder, TheSameWhateverTheEnvironment) {
+    EnvVar forTests("VORRIM_ROZI_SLOT_FOLDER");
+    EnvVar runtime("XDG_RUNTIME_DIR");
+    EnvVar home("HOME");
+    EnvVar cache("XDG_CACHE_HOME");
+    forTests.Unset();
+    ScratchFolder scratch;
+    const std::string folder = ReceiverSlotFolder();
+    ASSERT_FALSE(folder.empty()) << "no slot folder for this user here";
+    ExpectPrivateFolderOfOurs(folder);
+
     struct Case {
         const char* what;
-        Where where;
+        const char* runtime; // nullptr: unset
+        const char* home;
+        const char* cache;
     };
-    for (const Case& c :
-         {Case{"shared runtime folder holding another user's markers", Where::Runtime},
-          Case{"tmp folder made first by another user", Where::Tmp}}) {
+    const std::string s = scratch.Path();
+    const Case cases[] = {
+        {"all unset", nullptr, nullptr, nullptr},
+        {"a private runtime folder", s.c_str(), nullptr, nullptr},
+        {"another home and cache", nullptr, s.c_str(), s.c_str()},
+        {"relative names", "run", "home", "cache"},
+        {"empty names", "", "", ""},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const auto set = [](EnvVar& var, const char* value) {
+            if (value)
+                var.Set(value);
+            else
+                var.Unset();
+        };
+        set(runtime, c.runtime);
+        set(home, c.home);
+        set(cache, c.cache);
+        EXPECT_EQ(ReceiverSlotFolder(), folder);
+    }
+    struct stat st;
+    EXPECT_NE(lstat((s + "/.cache").c_str(), &st), 0) << "a folder made in the other home";
+    EXPECT_NE(lstat((s + "/vorrim-rozi").c_str(), &st), 0) << "a folder made in the other cache";
+
+    // Tests that run copies side by side name a folder of their own; it is
+    // checked like the others.
+    forTests.Set(s);
+    EXPECT_EQ(ReceiverSlotFolder(), s);
+    ASSERT_EQ(chmod(s.c_str(), 01777), 0);
+    EXPECT_EQ(ReceiverSlotFolder(), "");
+}
+
+// Three copies that look for their folder the way the program does.
+TEST_F(ReceiverSlotCopies, AFolderTakenByAnotherUserNeitherEndsNorMultipliesCopies) {
+    for (const char* what : {"shared runtime folder holding another user's markers",
+                             "runtime folder made first by another user"}) {
+        SCOPED_TRACE(what);
         SlotPlaces p;
         std::vector<int> foreign;
-        if (c.where == Where::Runtime) {
-            p.places.runtimeDir = p.places.tempRoot;
+        const std::string runtime = p.RuntimeFolder();
+        ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+        if (what[0] == 's') {
+            ASSERT_EQ(chmod(runtime.c_str(), 01777), 0);
             for (const char* name : {"VorrimRoziMirtavel1", "VorrimRoziMirtavel2"}) {
-                const std::string marker = p.places.runtimeDir + "/" + name + ".lock";
+                const std::string marker = runtime + "/" + name + ".lock";
                 foreign.push_back(open(marker.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
                 ASSERT_EQ(flock(foreign.back(), LOCK_EX | LOCK_NB), 0);
                 GiveAway(marker);
             }
         } else {
-            ASSERT_EQ(mkdir(p.TmpFolder().c_str(), 0700), 0);
-            ASSERT_EQ(chmod(p.TmpFolder().c_str(), 0777), 0);
-            GiveAway(p.TmpFolder());
+            ASSERT_EQ(chmod(runtime.c_str(), 0777), 0);
+            GiveAway(runtime);
         }
         const std::string folder = ReceiverSlotFolder(p.places);
+        EXPECT_EQ(folder, p.CacheFolder());
         const auto first = NewCopy(folder);
         const auto second = NewCopy(folder);
         const auto third = NewCopy(folder);

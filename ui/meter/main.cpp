@@ -9,6 +9,8 @@
 #include <QApplication>
 
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     // A write to a pipe nobody reads any more (stderr piped into a pager that
@@ -32,8 +34,16 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vorrim-Rozi"));
     QApplication::setDesktopFileName(QStringLiteral("vorrim-rozi"));
 
+    // Without a folder for the slot markers every copy shows receiver 1.
+    const std::string slotFolder = ReceiverSlotFolder();
+    if (slotFolder.empty())
+        std::fprintf(stderr,
+                     "vorrim-rozi: no private folder for the receiver slots (/run/user/%u or "
+                     "~/.cache/vorrim-rozi): this copy shows receiver 1, and copies are not "
+                     "limited to two\n",
+                     static_cast<unsigned>(geteuid()));
     // The meter window makes its Setup dialog itself.
-    TFormSmeter meter(ReceiverSlotFolder());
+    TFormSmeter meter(slotFolder);
 
     // An end requested before the loop (a third copy, a missing settings
     // file) ends the program here, before any timer can tick.
