@@ -16,11 +16,15 @@ run=$PWD/build/demo
 link=$run/cat
 mkdir -p "$run"
 
+# Ended one at a time, in order: the meter first, which closes (and saves)
+# while its display is still there, Xvfb last.
 pids=()
 end_all() {
     local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
 }
 trap end_all EXIT
 
