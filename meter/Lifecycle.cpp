@@ -1,5 +1,6 @@
 // The meter window's life: creation, first showing, close and destruction, and
 // the face with its receiver lamps.
+#include "meter/ExampleFile.h"
 #include "meter/ReceiverSlot.h"
 #include "meter/SmeterCore.h"
 #include "meter/WindowPlace.h"
@@ -10,7 +11,8 @@ namespace {
 
 const size_t kMinConfigLines = 8;
 
-const char* const kExampleLine = "An example settings file is installed as " VR_EXAMPLE_PATH;
+const std::string kExampleLine =
+    "An example settings file is installed as " + ExampleSettingsPath();
 
 // Where the missing settings file was looked for: the current folder.
 std::string CurrentFolder() {
@@ -48,7 +50,7 @@ void TSmeterCore::FormCreate(const std::string& slotFolder) {
                       "risk; the authors accept no liability for any damage it may cause.";
 
     // The last line names the example that the install puts under the
-    // prefix's data folder (VR_EXAMPLE_PATH, from CMake).
+    // prefix's data folder (found from the program's path).
     std::string whyNot;
     if (!LoadConfigLines(&whyNot))
         ShowErrorBox("File ConfigVorrim-Rozi.txt not found.\n\rPut the file in the folder " +

@@ -1,5 +1,7 @@
 #include "ui/meter/CommandLine.h"
 
+#include "meter/ExampleFile.h"
+
 #include <cstdio>
 
 namespace {
@@ -61,7 +63,9 @@ std::string UsageText() {
            "An analog S-meter for a software-defined radio, read over the SDR console\n"
            "program's CAT interface. It reads ConfigVorrim-Rozi.txt in the current folder\n"
            "and saves it there on close; the program never makes that file. An example:\n"
-           "  " VR_EXAMPLE_PATH "\n"
+           "  " +
+           ExampleSettingsPath() +
+           "\n"
            "The desktop menu entry starts it in $XDG_CONFIG_HOME/vorrim-rozi (else\n"
            "~/.config/vorrim-rozi) and puts a copy of the example there the first time.\n"
            "\n"
