@@ -1,5 +1,7 @@
 // The settings file through load, save and load again, as the meter does it at
-// a start and at the close that follows, in a temporary folder of its own.
+// a start and at the close that follows, in a temporary folder of its own:
+// the show steps read the settings and place the window where they say, and
+// the close saves with the window still there.
 //
 // Input: the bytes of "ConfigVorrim-Rozi.txt".
 //
@@ -119,7 +121,7 @@ void LoadSaveLoad(const uint8_t* data, size_t size) {
 
     QuietCore first;
     Check(first.LoadConfigLines(), "the file cannot be read");
-    first.LoadConfig();
+    first.FormShow();
     CheckBounds(first);
     const std::vector<std::string> loaded = first.FConfigLines;
 
@@ -139,7 +141,7 @@ void LoadSaveLoad(const uint8_t* data, size_t size) {
 
     QuietCore second;
     Check(second.LoadConfigLines(), "the saved file cannot be read");
-    second.LoadConfig();
+    second.FormShow();
     Check(SettingsOf(second) == SettingsOf(first), "the settings changed at the save");
     Check(second.FConfigLines == first.FConfigLines, "the lines read back differ from the saved");
     Check(second.FConfigLines.size() == loaded.size(), "the save changed the number of lines");
