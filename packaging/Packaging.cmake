@@ -41,8 +41,9 @@ set(CPACK_PACKAGE_DESCRIPTION [=[
 Vorrim-Rozi shows the signal strength of receiver 1 or 2 of a
 software-defined radio on an analog meter: a small, borderless window that
 stays on top, with a needle over a meter face. It polls the SDR console
-program's CAT interface over a serial port and turns each S-meter reply into
-a level in dBm. Two copies can run side by side, one per receiver.]=])
+program's CAT interface over a serial port or TCP, or Hamlib's rigctld, and
+turns each S-meter reply into a level in dBm. Two copies can run side by
+side, one per receiver.]=])
 # The package installs where the build says it will (CMAKE_INSTALL_PREFIX), so
 # the paths built into the program and the menu entry hold in it too; a
 # package for Debian is configured with -DCMAKE_INSTALL_PREFIX=/usr.

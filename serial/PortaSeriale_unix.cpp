@@ -3,6 +3,7 @@
 #include "serial/ErrorText.h"
 #include "serial/PortaSeriale.h"
 #include "serial/TermiosMapping.h"
+#include "serial/UucpLock.h"
 
 #include <algorithm>
 #include <cctype>
@@ -238,6 +239,14 @@ bool TPortaSeriale::Open(const std::string& name, PortHandle& handle) {
     if (path.empty()) {
         FOpenError = LinkError::BadName;
         FOpenFailure = "No port name was given.";
+        return false;
+    }
+
+    // A program that keeps to the UUCP convention holds the port by a lock
+    // file instead of a kernel lock.
+    if (const std::string holder = UucpLockHolder(path); !holder.empty()) {
+        FOpenError = LinkError::InUse;
+        FOpenFailure = "The port is in use by another program." + holder;
         return false;
     }
 
