@@ -17,6 +17,7 @@ void ShowErrorMessage(QWidget* above, const QString& text);
 QString ErrorLogLine(const QString& text);
 
 // While a sink is set, ShowErrorMessage hands it the text instead of showing a
-// box (the stderr line is written all the same). For tests; an empty function
-// restores the box.
+// box (the stderr line is written all the same). For tests, and for a close
+// by a signal, where nobody is there to click (SignalCloser sets one that
+// drops the text); an empty function restores the box.
 void SetErrorBoxSink(std::function<void(const QString&)> sink);

@@ -1,5 +1,7 @@
 #include "ui/meter/SignalCloser.h"
 
+#include "ui/meter/ErrorBox.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -63,6 +65,8 @@ SignalCloser::~SignalCloser() {
 
 void SignalCloser::ReadSignals() {
     unsigned char byte = 0;
-    while (read(FPair[0], &byte, 1) == 1)
+    while (read(FPair[0], &byte, 1) == 1) {
+        SetErrorBoxSink([](const QString&) {});
         emit CloseRequested(byte);
+    }
 }

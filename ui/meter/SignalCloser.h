@@ -7,6 +7,10 @@
 // A signal that was ignored at start (nohup, a background job of a script)
 // stays ignored. Each handler is used once: a second signal of the same kind
 // ends the program at once, should the first close hang.
+//
+// Nobody waits at the screen to click a box then, and a logout does not wait
+// for one: from the first signal on, an error box (a save that fails at this
+// close) is only its line on stderr.
 #pragma once
 
 #include <QObject>
