@@ -1,7 +1,7 @@
 #pragma once
 
 // Listening sockets and their accepted peers on the loopback interface, for
-// tests of the port object's network links. Nothing here leaves 127.0.0.1 or
+// tests of the network links. Nothing here leaves 127.0.0.1 or
 // ::1. The test plays the server side synchronously: the kernel completes a
 // connection into the listening backlog, so no server thread is needed.
 
@@ -154,6 +154,14 @@ public:
     std::string ReadLine(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
         return ReadUntil([](const std::string& got) { return !got.empty() && got.back() == '\n'; },
                          1, timeout);
+    }
+    // Whether the other side ended the connection within timeout, with
+    // nothing sent before its end.
+    bool Ended(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
+        pollfd p{fd_, POLLIN, 0};
+        char byte;
+        return poll(&p, 1, static_cast<int>(timeout.count())) == 1 &&
+               recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
     }
     void Close() {
         if (fd_ >= 0)

@@ -1,110 +1,387 @@
-// The translation between the meter's console commands and rigctld's
-// protocol, without a socket: queries out, answers in, replies out.
+// The rigctld link: the meter's requests as rigctld queries on the wire, the
+// answers as levels in dBm, check answers and refusals. First against the
+// test playing rigctld, then against the real rigctld with its dummy rig
+// (skipped where Hamlib's rigctld is not installed).
 #include "serial/RigctldLink.h"
+#include "meter/NeedleAngle.h"
+#include "meter/PortCheck.h"
+#include "serial/TcpCatLink.h"
+#include "tests/serial/OpenLink.h"
+#include "tests/support/QuietCore.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <ostream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-std::string Utf8(const std::u16string& text) {
-    return std::string(text.begin(), text.end());
-}
+using namespace std::chrono_literals;
+using Levels = std::vector<int>;
 
-void Feed(RigctldLink& link, const std::string& bytes) {
-    link.Received(bytes.data(), bytes.size());
-}
-
-struct StrengthCase {
-    long db;
-    const char* reply;
+struct LevelCase {
+    long long db; // over S9, as rigctld gives STRENGTH
+    int dbm;
 };
 
-class StrengthReplies : public ::testing::TestWithParam<StrengthCase> {};
+class LevelOf : public ::testing::TestWithParam<LevelCase> {};
 
-// The meter reads N as N / 2 - 140 dBm; S9 is -73 dBm.
-TEST_P(StrengthReplies, CarryMinus73PlusTheValueAsHalfDecibelsAbove140) {
-    EXPECT_EQ(Utf8(RigctldLink::StrengthReply(0, GetParam().db)), GetParam().reply);
+// S9 stands at -73 dBm; a console reply can give no more than -140 to 359.
+TEST_P(LevelOf, IsMinus73PlusTheValueWithinTheRepliesRange) {
+    EXPECT_EQ(RigctldLink::LevelOf(GetParam().db), GetParam().dbm);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StrengthReplies,
-    ::testing::Values(StrengthCase{-12, "ZZSM0110;"}, StrengthCase{0, "ZZSM0134;"},
-                      StrengthCase{60, "ZZSM0254;"}, StrengthCase{-54, "ZZSM0026;"},
-                      StrengthCase{-67, "ZZSM0000;"}, StrengthCase{-68, "ZZSM0000;"},
-                      StrengthCase{426, "ZZSM0986;"}, StrengthCase{433, "ZZSM0999;"},
-                      StrengthCase{2147483647L, "ZZSM0999;"},
-                      StrengthCase{-2147483647L, "ZZSM0000;"}));
+INSTANTIATE_TEST_SUITE_P(Table, LevelOf,
+                         ::testing::Values(LevelCase{-12, -85}, LevelCase{0, -73},
+                                           LevelCase{60, -13}, LevelCase{-54, -127},
+                                           LevelCase{-67, -140}, LevelCase{-68, -140},
+                                           LevelCase{432, 359}, LevelCase{433, 359},
+                                           LevelCase{999999999999LL, 359},
+                                           LevelCase{-999999999999LL, -140}));
 
-TEST(StrengthReply, NamesTheReceiver) {
-    EXPECT_EQ(Utf8(RigctldLink::StrengthReply(1, -12)), "ZZSM1110;");
-}
+// The test plays rigctld at the other end (peer). Every connection begins
+// with the link's question whether queries must name the VFO.
+class FakeRigctld : public LinkedTo<RigctldLink> {
+protected:
+    void SetUp() override {
+        LinkedTo::SetUp();
+        if (!HasFatalFailure()) {
+            EXPECT_EQ(peer->ReadLine(), "\\chk_vfo\n");
+        }
+    }
+
+    // Sends bytes from rigctld and lets the link read them all.
+    LinkInput Deliver(const std::string& bytes) {
+        LinkInput input;
+        Deliver(bytes, input);
+        return input;
+    }
+    void Deliver(const std::string& bytes, LinkInput& input) {
+        ASSERT_TRUE(peer->Write(bytes));
+        ASSERT_TRUE(waitFor([&] { return bytesWaiting(link->Handle()) >= bytes.size(); }));
+        link->Read(input);
+        EXPECT_EQ(bytesWaiting(link->Handle()), 0u);
+    }
+    // What the link has sent, waited for until nothing more comes.
+    std::string Sent() { return peer->Read(4096, 200ms); }
+};
 
 struct ExchangeCase {
-    const char* written; // by the meter
-    const char* sent;    // to rigctld
-    const char* answer;  // from rigctld
-    const char* replies; // to the meter
+    const char* vfoAnswer; // to \chk_vfo
+    const char* requests;  // L: level of receiver 1, R: of receiver 2, C: check
+    const char* sent;      // to rigctld
+    const char* answer;    // from rigctld
+    Levels levels;
+    int checkAnswers;
+    const char* lastRefusal;
 };
 
 std::ostream& operator<<(std::ostream& out, const ExchangeCase& c) {
-    return out << c.written << " / " << c.answer;
+    return out << c.vfoAnswer << " / " << c.requests << " / " << c.answer;
 }
 
-class Exchanges : public ::testing::TestWithParam<ExchangeCase> {};
+class Exchanges : public FakeRigctld, public ::testing::WithParamInterface<ExchangeCase> {};
 
-TEST_P(Exchanges, TranslateBothWays) {
+TEST_P(Exchanges, QueriesOutAnswersIn) {
     const ExchangeCase& c = GetParam();
-    RigctldLink link;
-    const std::u16string written(c.written, c.written + std::char_traits<char>::length(c.written));
-    EXPECT_EQ(link.Translate(written), c.sent);
-    Feed(link, c.answer);
-    EXPECT_EQ(Utf8(link.TakeReplies()), c.replies);
-    EXPECT_FALSE(link.HasReplies());
+    EXPECT_FALSE(link->SpeaksCat());
+    const LinkInput vfo = Deliver(c.vfoAnswer);
+    EXPECT_TRUE(vfo.levels.empty());
+    EXPECT_EQ(vfo.checkAnswers, 0);
+    EXPECT_EQ(vfo.lastRefusal, "");
+    for (const char* r = c.requests; *r; ++r) {
+        if (*r == 'C')
+            link->RequestCheck();
+        else
+            link->RequestLevel(*r == 'L' ? u"ZZSM0" : u"ZZSM1");
+    }
+    EXPECT_EQ(Sent(), c.sent);
+    const LinkInput got = Deliver(c.answer);
+    EXPECT_EQ(got.levels, c.levels);
+    EXPECT_EQ(got.checkAnswers, c.checkAnswers);
+    EXPECT_EQ(got.lastRefusal, c.lastRefusal);
+    EXPECT_EQ(got.text, u"");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Exchanges,
-    ::testing::Values(ExchangeCase{"ZZSM0;", "l STRENGTH\n", "-12\n", "ZZSM0110;"},
-                      // Receiver 2 reads the same level, under its own command.
-                      ExchangeCase{"ZZSM1;", "l STRENGTH\n", "-12\n", "ZZSM1110;"},
-                      ExchangeCase{"ZZSM0;", "l STRENGTH\n", "+5\r\n", "ZZSM0144;"},
-                      ExchangeCase{"ZZMD;", "f\n", "145000000\n", "ZZMD00;"},
-                      // An error answer gives no reply, and the next answer still finds its
-                      // query.
-                      ExchangeCase{"ZZSM0;ZZMD;", "l STRENGTH\nf\n", "RPRT -11\n7\n", "ZZMD00;"},
-                      ExchangeCase{"ZZMD;ZZSM0;", "f\nl STRENGTH\n", "RPRT -1\n-12\n", "ZZSM0110;"},
-                      ExchangeCase{"ZZSM0;", "l STRENGTH\n", "S9\n", ""},
-                      // Lines nobody asked for, and text that is no command of ours.
-                      ExchangeCase{"", "", "-12\n", ""},
-                      ExchangeCase{"#hello#;FA;ZZSM0", "", "-12\n", ""},
-                      ExchangeCase{"ZZSM0;ZZSM0;", "l STRENGTH\nl STRENGTH\n", "-12\n0\n",
-                                   "ZZSM0110;ZZSM0134;"}));
+    VfoNamed, Exchanges,
+    ::testing::Values(
+        // rigctld started with --vfo; 4.5 answers the bare "1".
+        ExchangeCase{"CHKVFO 1\n", "L", "l currVFO STRENGTH\n", "-12\n", {-85}, 0, ""},
+        ExchangeCase{
+            "1\n", "LC", "l currVFO STRENGTH\nf currVFO\n", "-12\n145000000\n", {-85}, 1, ""}));
 
-TEST(RigctldLink, JoinsCommandsAndAnswersSplitAcrossCalls) {
-    RigctldLink link;
-    EXPECT_EQ(link.Translate(u"ZZS"), "");
-    EXPECT_EQ(link.Translate(u"M0;"), "l STRENGTH\n");
-    Feed(link, "-1");
-    EXPECT_FALSE(link.HasReplies());
-    Feed(link, "2\n");
-    char16_t ch = 0;
-    std::string taken;
-    while (link.TakeChar(ch))
-        taken.push_back(static_cast<char>(ch));
-    EXPECT_EQ(taken, "ZZSM0110;");
+INSTANTIATE_TEST_SUITE_P(
+    VfoNotNamed, Exchanges,
+    ::testing::Values(
+        ExchangeCase{"CHKVFO 0\n", "L", "l STRENGTH\n", "-12\n", {-85}, 0, ""},
+        ExchangeCase{"0\n", "C", "f\n", "145000000\n", {}, 1, ""},
+        // Too old to know \chk_vfo: it wants no VFO.
+        ExchangeCase{"RPRT -11\n", "L", "l STRENGTH\n", "-12\n", {-85}, 0, ""},
+        ExchangeCase{"RPRT -11\n", "C", "f\n", "145000000\n", {}, 1, ""},
+        // Receiver 2 reads the same level.
+        ExchangeCase{"0\n", "R", "l STRENGTH\n", "-12\n", {-85}, 0, ""},
+        ExchangeCase{"0\n", "LR", "l STRENGTH\nl STRENGTH\n", "-12\n0\n", {-85, -73}, 0, ""},
+        ExchangeCase{"0\n", "L", "l STRENGTH\n", "+5\r\n", {-68}, 0, ""},
+        // An error answer gives no level, says why, and the next answer still
+        // finds its query.
+        ExchangeCase{"0\n",
+                     "L",
+                     "l STRENGTH\n",
+                     "RPRT -1\n",
+                     {},
+                     0,
+                     "rigctld answered RPRT -1 to l STRENGTH."},
+        ExchangeCase{"0\n", "C", "f\n", "RPRT -1\n", {}, 0, "rigctld answered RPRT -1 to f."},
+        ExchangeCase{"0\n",
+                     "LC",
+                     "l STRENGTH\nf\n",
+                     "RPRT -11\n7\n",
+                     {},
+                     1,
+                     "rigctld answered RPRT -11 to l STRENGTH."},
+        ExchangeCase{"0\n",
+                     "CL",
+                     "f\nl STRENGTH\n",
+                     "RPRT -1\n-12\n",
+                     {-85},
+                     0,
+                     "rigctld answered RPRT -1 to f."},
+        // Answers that say nothing, and lines nobody asked for.
+        ExchangeCase{"0\n", "L", "l STRENGTH\n", "S9\n", {}, 0, ""},
+        ExchangeCase{"0\n", "C", "f\n", "\n", {}, 0, ""},
+        ExchangeCase{"0\n", "", "", "-12\n145000000\n", {}, 0, ""}));
+
+TEST_F(FakeRigctld, AnswersSplitAcrossReadsAreJoined) {
+    LinkInput input;
+    Deliver("CHKV", input);
+    Deliver("FO 1", input);
+    Deliver("\n", input);
+    link->RequestLevel(u"ZZSM0");
+    EXPECT_EQ(Sent(), "l currVFO STRENGTH\n");
+    Deliver("-1", input);
+    EXPECT_TRUE(input.levels.empty());
+    Deliver("2\r", input);
+    EXPECT_TRUE(input.levels.empty());
+    Deliver("\n", input);
+    EXPECT_EQ(input.levels, Levels{-85});
 }
 
-// Polling faster than the rig answers must not queue requests without end.
-TEST(RigctldLink, SendsNoMoreThanItsCapOfUnansweredQueries) {
-    RigctldLink link;
-    std::string sent;
+// Polling faster than the rig answers must not queue queries without end in
+// rigctld; the question about the VFO counts among them.
+TEST_F(FakeRigctld, SendsNoMoreThanItsCapOfUnansweredQueries) {
     for (size_t i = 0; i < RigctldLink::kMaxPending + 3; ++i)
-        sent += link.Translate(u"ZZSM0;");
-    EXPECT_EQ(sent.size(), RigctldLink::kMaxPending * std::string("l STRENGTH\n").size());
-    Feed(link, "-12\n");
-    EXPECT_EQ(link.Translate(u"ZZSM0;"), "l STRENGTH\n");
+        link->RequestLevel(u"ZZSM0");
+    const std::string line = "l STRENGTH\n";
+    std::string lines;
+    for (size_t i = 1; i < RigctldLink::kMaxPending; ++i)
+        lines += line;
+    // Either the link waits for the VFO answer or it asks at once: never more
+    // than the cap in all.
+    const std::string early = Sent();
+    EXPECT_LE(early.size(), lines.size());
+
+    Deliver("0\n");
+    for (size_t i = 0; i < RigctldLink::kMaxPending + 3; ++i)
+        link->RequestLevel(u"ZZSM0");
+    const std::string all = early + Sent();
+    EXPECT_EQ(all, lines + line);
+
+    // One answer makes room for one query.
+    EXPECT_EQ(Deliver("-12\n").levels, Levels{-85});
+    link->RequestLevel(u"ZZSM0");
+    link->RequestLevel(u"ZZSM0");
+    EXPECT_EQ(Sent(), line);
 }
+
+// A new connection starts afresh: the VFO question asked again, and nothing
+// of the last connection's unanswered queries or half line kept.
+TEST_F(FakeRigctld, ANewConnectionForgetsTheLast) {
+    Deliver("CHKVFO 0\n");
+    link->RequestLevel(u"ZZSM0");
+    link->RequestCheck();
+    EXPECT_EQ(Sent(), "l STRENGTH\nf\n");
+    Deliver("RPRT -");
+
+    peer->Close();
+    EXPECT_TRUE(waitFor([&] { return link->Lost(); }));
+    link->Close();
+    ASSERT_EQ(Open(*link), OpenState::Connected) << link->ErrorText();
+    peer = std::make_unique<Peer>(listener.Accept());
+    ASSERT_TRUE(peer->ok());
+    EXPECT_EQ(peer->ReadLine(), "\\chk_vfo\n");
+    const LinkInput vfo = Deliver("CHKVFO 1\n");
+    EXPECT_TRUE(vfo.levels.empty());
+    EXPECT_EQ(vfo.lastRefusal, "");
+    link->RequestLevel(u"ZZSM0");
+    EXPECT_EQ(Sent(), "l currVFO STRENGTH\n");
+    const LinkInput got = Deliver("-12\n");
+    EXPECT_EQ(got.levels, Levels{-85});
+    EXPECT_EQ(got.checkAnswers, 0);
+    EXPECT_EQ(got.lastRefusal, "");
+}
+
+TEST_F(FakeRigctld, APeerThatClosesIsALostLink) {
+    EXPECT_FALSE(link->Lost());
+    EXPECT_TRUE(link->Prepare());
+    peer->Close();
+    EXPECT_TRUE(waitFor([&] { return link->Lost(); }));
+    LinkInput input;
+    link->Read(input);
+    EXPECT_TRUE(input.levels.empty());
+    EXPECT_EQ(input.text, u"");
+}
+
+// Hamlib's rigctld with its dummy rig, whose STRENGTH with static data is a
+// fixed -12 dB over S9, that is -85 dBm. The parameter is rigctld's option
+// that makes every query name the VFO, or none.
+class RealRigctld : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        const char* binary = "/usr/bin/rigctld";
+        if (access(binary, X_OK) != 0)
+            GTEST_SKIP() << "rigctld is not installed (Debian package libhamlib-utils)";
+        // A port free a moment ago may be taken before rigctld binds it.
+        bool listening = false;
+        for (int attempt = 0; attempt < 3 && !listening; ++attempt) {
+            Stop();
+            listening = Start(binary);
+        }
+        ASSERT_TRUE(listening) << "rigctld did not listen";
+    }
+    void TearDown() override { Stop(); }
+
+    pid_t pid = -1;
+    std::string name;
+
+private:
+    bool Start(const char* binary) {
+        unsigned freePort = 0;
+        {
+            Listener probe;
+            if (!probe.ok())
+                return false;
+            freePort = probe.port();
+        }
+        const std::string portText = std::to_string(freePort);
+        const std::string vfo = GetParam();
+        pid = fork();
+        if (pid < 0)
+            return false;
+        if (pid == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            if (vfo.empty())
+                execl(binary, "rigctld", "-m", "1", "--set-conf=static_data=1", "-T", "127.0.0.1",
+                      "-t", portText.c_str(), static_cast<char*>(nullptr));
+            else
+                execl(binary, "rigctld", "-m", "1", "--set-conf=static_data=1", "-T", "127.0.0.1",
+                      "-t", portText.c_str(), vfo.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        name = "rigctld:" + LoopbackName(freePort);
+        // Seen in the kernel's table, not by connecting: rigctld 4.5 can cut
+        // the next client's connection when a client leaves.
+        bool ended = false;
+        waitFor(
+            [&] {
+                ended = waitpid(pid, nullptr, WNOHANG) == pid;
+                return ended || ListeningOn(freePort);
+            },
+            10s);
+        if (ended)
+            pid = -1;
+        return !ended && ListeningOn(freePort);
+    }
+    void Stop() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+    }
+};
+
+// Asked as polling and the port check ask: at once when the connection is
+// made.
+TEST_P(RealRigctld, GivesTheLevelOfBothReceiversAndAnswersTheCheck) {
+    TPortaSeriale port;
+    PortHandle handle = INVALID_HANDLE_VALUE;
+    const auto link = MakeCatLink(name, port, handle);
+    ASSERT_EQ(Open(*link), OpenState::Connected) << link->ErrorText();
+    const auto answered = [](size_t levels, int checks) {
+        return [=](const LinkInput& in) {
+            return (in.levels.size() >= levels && in.checkAnswers >= checks) ||
+                   !in.lastRefusal.empty();
+        };
+    };
+    link->RequestLevel(u"ZZSM0");
+    link->RequestCheck();
+    const LinkInput first = ReadUntil(*link, answered(1, 1), 5s);
+    EXPECT_EQ(first.levels, Levels{-85});
+    EXPECT_EQ(first.checkAnswers, 1);
+    EXPECT_EQ(first.lastRefusal, "");
+    EXPECT_EQ(first.text, u"");
+
+    link->RequestLevel(u"ZZSM1");
+    const LinkInput second = ReadUntil(*link, answered(1, 0), 5s);
+    EXPECT_EQ(second.levels, Levels{-85});
+    EXPECT_EQ(second.lastRefusal, "");
+}
+
+class CheckedCore : public QuietCore, public CheckStatusBox {
+public:
+    CheckedCore() { FPort = std::make_unique<TPortaSeriale>(); }
+    void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
+    void ShowCheckStatus(CheckColour colour, const std::string& text) override {
+        lastColour = colour;
+        lastText = text;
+    }
+    std::vector<std::string> errorBoxes;
+    CheckColour lastColour = CheckColour::ButtonFace;
+    std::string lastText;
+};
+
+TEST_P(RealRigctld, PortCheckSaysOk) {
+    CheckedCore core;
+    TPortCheck check(core, core);
+    ASSERT_TRUE(check.Begin(name));
+    while (check.Pass())
+        waitFor([] { return false; }, std::chrono::milliseconds(kCheckPassMs));
+    EXPECT_EQ(core.lastColour, CheckColour::Lime) << core.lastText;
+    EXPECT_EQ(core.lastText, std::to_string(check.PassNumber()) + " - Ok");
+    EXPECT_TRUE(core.errorBoxes.empty());
+}
+
+TEST_P(RealRigctld, PollingShowsMinus85Dbm) {
+    CheckedCore core;
+    core.FComPort = name;
+    core.FAvgOn = true;
+    core.FCatInterval = 20;
+    core.AntButtonSynchClick();
+    ASSERT_TRUE(core.FSynchOn);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            core.Timer_CATTimer();
+            waitFor([] { return false; }, 20ms);
+            return core.FLastLevel == -85;
+        },
+        5s));
+    EXPECT_EQ(core.FNeedleAngle, AngleForLevel(-85));
+    core.AntButtonSynchOnClick();
+    EXPECT_TRUE(core.errorBoxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(VfoOption, RealRigctld, ::testing::Values(""),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).empty() ? "Plain" : "VfoNamed";
+                         });
 
 } // namespace

@@ -1,0 +1,80 @@
+#pragma once
+
+// Links opened the way polling and the port check open them (Begin, then
+// Progress until it settles), and read until what a test waits for has come.
+// The network side is a listener on the loopback interface that the test
+// serves itself: the console program (or rigctld) as the test plays it.
+
+#include "serial/CatLink.h"
+#include "tests/serial/Loopback.h"
+#include "tests/support/PtyPair.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+// The link's characters as bytes.
+inline std::string Bytes(const std::u16string& text) {
+    std::string bytes;
+    for (const char16_t ch : text)
+        bytes.push_back(static_cast<char>(ch));
+    return bytes;
+}
+
+// Progress once it is no longer Pending. The link bounds every open itself;
+// the timeout here only keeps a broken link from hanging the test.
+inline OpenState Settled(CatLink& link,
+                         std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    OpenState state = OpenState::Pending;
+    waitFor(
+        [&] {
+            state = link.Progress();
+            return state != OpenState::Pending;
+        },
+        timeout);
+    return state;
+}
+
+// One open as polling makes it: Begin, then Progress until it settles.
+inline OpenState Open(CatLink& link) {
+    return link.Begin() ? Settled(link) : OpenState::Failed;
+}
+
+// Reads the link until done(input) holds or timeout passes; gives all that
+// came.
+template <typename Done>
+LinkInput ReadUntil(CatLink& link, Done done,
+                    std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
+    LinkInput input;
+    waitFor(
+        [&] {
+            link.Read(input);
+            return done(input);
+        },
+        timeout);
+    return input;
+}
+
+// The console's text until want bytes have come (or a while has passed).
+inline std::string ReadText(CatLink& link, size_t want) {
+    return Bytes(ReadUntil(link, [&](const LinkInput& in) { return in.text.size() >= want; }).text);
+}
+
+// A link of kind Link made for "127.0.0.1:PORT" of the fixture's listener,
+// open, and the connection the listener accepted.
+template <typename Link> class LinkedTo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(listener.ok());
+        link = std::make_unique<Link>(LoopbackName(listener.port()), "127.0.0.1", listener.port());
+        ASSERT_EQ(Open(*link), OpenState::Connected) << link->ErrorText();
+        peer = std::make_unique<Peer>(listener.Accept());
+        ASSERT_TRUE(peer->ok());
+    }
+
+    Listener listener;
+    std::unique_ptr<Link> link;
+    std::unique_ptr<Peer> peer;
+};
