@@ -8,29 +8,50 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${vr_doc_dir} RENAME cop
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/io.github.vorrimrozi.VorrimRozi.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The man page shows the version; it is installed compressed, as Debian keeps
-# man pages (gzip -n: no name or time stamp, so every build gives the same bytes).
-set(vr_man_page ${PROJECT_BINARY_DIR}/packaging/vorrim-rozi.1)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/vorrim-rozi.1.in ${vr_man_page} @ONLY)
+# The man page and the changelog are installed compressed, as Debian keeps
+# them (gzip -n: no name or time stamp, so every build gives the same bytes);
+# plain where there is no gzip.
 find_program(VR_GZIP gzip)
-if(VR_GZIP)
-    execute_process(COMMAND ${VR_GZIP} -9nc ${vr_man_page}
-                    OUTPUT_FILE ${vr_man_page}.gz RESULT_VARIABLE vr_gzip_result)
-    if(vr_gzip_result EQUAL 0)
-        set(vr_man_page ${vr_man_page}.gz)
+function(vr_compressed file result)
+    set(${result} ${file} PARENT_SCOPE)
+    if(VR_GZIP)
+        execute_process(COMMAND ${VR_GZIP} -9nc ${file} OUTPUT_FILE ${file}.gz
+                        RESULT_VARIABLE status)
+        if(status EQUAL 0)
+            set(${result} ${file}.gz PARENT_SCOPE)
+        endif()
     endif()
-endif()
-install(FILES ${vr_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+
+# The man page shows the version. It describes the menu entry's launcher too,
+# which gets a link to it (Debian prefers a link to a .so request).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/vorrim-rozi.1.in ${PROJECT_BINARY_DIR}/packaging/vorrim-rozi.1
+               @ONLY)
+vr_compressed(${PROJECT_BINARY_DIR}/packaging/vorrim-rozi.1 vr_man_page)
+get_filename_component(vr_man_name ${vr_man_page} NAME)
+string(REPLACE "vorrim-rozi." "vorrim-rozi-launch." vr_launch_man_name ${vr_man_name})
+file(CREATE_LINK ${vr_man_name} ${PROJECT_BINARY_DIR}/packaging/${vr_launch_man_name} SYMBOLIC)
+install(FILES ${vr_man_page} ${PROJECT_BINARY_DIR}/packaging/${vr_launch_man_name}
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The Debian changelog of the package (a native one: its version has no Debian
+# revision), kept by hand: its newest entry is the project version (the
+# package test compares them).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog ${PROJECT_BINARY_DIR}/packaging/changelog COPYONLY)
+vr_compressed(${PROJECT_BINARY_DIR}/packaging/changelog vr_changelog)
+install(FILES ${vr_changelog} DESTINATION ${vr_doc_dir})
 
 # The Debian package. Its dependencies come from dpkg-shlibdeps (package
 # dpkg-dev), which reads the libraries the program links; the Wayland platform
-# plugin is a separate package that the program can do without under X11.
+# plugin is a separate package, recommended: the program does without it under
+# X11 and XWayland, but a Wayland session without XWayland needs it.
 #
 # cpack (and "make install") package what is built and build nothing first, as
 # "cmake --install" does: otherwise packing after building the program alone
 # would first build every test program.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
-set(VR_PACKAGE_MAINTAINER "The Vorrim-Rozi developers <vorrim-rozi@localhost>"
+# The project's address, which the README names.
+set(VR_DEB_MAINTAINER "The Vorrim-Rozi developers <maintainers@vorrim-rozi.org>"
     CACHE STRING "Maintainer field of the Debian package: Name <e-mail>")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorrim-rozi)
@@ -50,7 +71,7 @@ side, one per receiver.]=])
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VR_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VR_DEB_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

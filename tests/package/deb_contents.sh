@@ -22,13 +22,17 @@ debs=("$scratch"/out/vorrim-rozi_*.deb)
 [[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "no single vorrim-rozi_*.deb in: $(ls "$scratch/out")"
 deb=${debs[0]}
 
-# Control fields: name, version, section, a maintainer with an address, a
-# description, and the libraries the program links declared as dependencies.
+# Control fields: name, version, section, a maintainer with an address that
+# the README gives, a description, the libraries the program links declared
+# as dependencies, and the Wayland platform plugin recommended.
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = vorrim-rozi ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), project version $version"
 [ "$(field Section)" = hamradio ] || fail "Section: $(field Section)"
 field Maintainer | grep -Eq '^[^<]+ <[^@> ]+@[^> ]+>$' || fail "Maintainer: $(field Maintainer)"
+address=$(field Maintainer | sed 's/.*<\(.*\)>/\1/')
+grep -qF "$address" "$src/README.md" || fail "the README does not name the maintainer's $address"
+[ "$(field Recommends)" = qt6-wayland ] || fail "Recommends: $(field Recommends)"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
 depends_names=$(sed -e 's/ *([^)]*)//g' -e 's/ *[,|] */\n/g' <<<"$depends")
@@ -46,7 +50,9 @@ expected=(
     "$metainfo"
     "$p/share/icons/hicolor/scalable/apps/vorrim-rozi.svg"
     "$p/share/man/man1/vorrim-rozi.1.gz"
+    "$p/share/man/man1/vorrim-rozi-launch.1.gz"
     "$p/share/doc/vorrim-rozi/copyright"
+    "$p/share/doc/vorrim-rozi/changelog.gz"
 )
 for size in 16 32 48 64 128 256; do
     expected+=("$p/share/icons/hicolor/${size}x$size/apps/vorrim-rozi.png")
@@ -56,18 +62,22 @@ for f in "${expected[@]}"; do
 done
 [ -x "$root/$p/bin/vorrim-rozi" ] || fail "no executable /$p/bin/vorrim-rozi"
 cmp -s "$root/$p/share/doc/vorrim-rozi/copyright" "$src/LICENSE" || fail "copyright is not LICENSE"
+# The launcher's page is the program's, by a link inside the package.
+[ "$(readlink "$root/$p/share/man/man1/vorrim-rozi-launch.1.gz")" = vorrim-rozi.1.gz ] ||
+    fail "vorrim-rozi-launch.1.gz is no link to vorrim-rozi.1.gz"
+newest=$(zcat "$root/$p/share/doc/vorrim-rozi/changelog.gz" | dpkg-parsechangelog -l - -S Version)
+[ "$newest" = "$version" ] || fail "the changelog's newest entry is $newest, the version $version"
 
 # The example settings file, with the port key the program reads first.
 example=$(find "$root/$p/share" -name 'ConfigVorrim-Rozi*.txt' | head -n1)
 [ -n "$example" ] || fail "no example settings file under /$p/share"
 grep -q '^ComCat1=' "$example" || fail "example settings without ComCat1: ${example#"$root"}"
 
-# Every file of the program's data folders that the program names by its full
-# path (the example, in its error box and --help) is in the package there: a
-# program built for one prefix and packed for another would name a missing file.
-while IFS= read -r named; do
-    [ -f "$root$named" ] || fail "the program names $named, which the package lacks"
-done < <(grep -aoE '(/[A-Za-z0-9_.+-]+)+/share/vorrim-rozi/[A-Za-z0-9_.+-]+' "$root/$p/bin/vorrim-rozi" | sort -u)
+# The example the program names (in its error box and --help) is the one of
+# the package: asked in the unpacked tree, the program names the file there.
+named=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/$p/bin/vorrim-rozi" --help |
+    sed -n 's/^  \(\/.*\)$/\1/p')
+[[ $named == "$root/$p/share/"* && -f $named ]] || fail "the program names the example $named"
 
 # The menu entry starts something the package installs: Exec and TryExec
 # name either a file in the package (absolute) or a program in its bin/.
@@ -104,9 +114,31 @@ while IFS= read -r f; do
         [[ " ${bin_programs[*]} " == *" $name "* ]] || fail "unexpected program in the package: /$rel"
         ;;
     share/applications/vorrim-rozi.desktop | share/metainfo/"${metainfo##*/}") ;;
-    share/man/man1/vorrim-rozi.1.gz | share/icons/hicolor/*/apps/vorrim-rozi.*) ;;
+    share/man/man1/vorrim-rozi.1.gz | share/man/man1/vorrim-rozi-launch.1.gz) ;;
+    share/icons/hicolor/*/apps/vorrim-rozi.*) ;;
     share/doc/vorrim-rozi/* | share/vorrim-rozi/* | lib/vorrim-rozi/* | libexec/vorrim-rozi/*) ;;
     *) fail "unexpected file in the package: /$rel" ;;
     esac
 done < <(find "$root" ! -type d)
+# Debian's own checker, where it is installed, finds no error and no warning
+# in the package as a system package for /usr: this one when built for /usr,
+# else one packed for /usr from the same build (the program finds its example
+# from its own place, and the menu entry is written for the prefix packed to).
+if command -v lintian >/dev/null; then
+    system_deb=$deb
+    if [ "$prefix" != /usr ]; then
+        (cd "$build" && cpack -G DEB -D CPACK_PACKAGING_INSTALL_PREFIX=/usr -B "$scratch/usr") \
+            >"$scratch/cpack-usr.log" 2>&1 || {
+            cat "$scratch/cpack-usr.log" >&2
+            fail "cpack -G DEB for /usr"
+        }
+        system_deb=$(echo "$scratch"/usr/vorrim-rozi_*.deb)
+    fi
+    lintian --fail-on error,warning "$system_deb" >"$scratch/lintian.log" 2>&1 || {
+        grep -v 'root privileges' "$scratch/lintian.log" >&2
+        fail "lintian"
+    }
+else
+    echo "lintian not run: it is not installed"
+fi
 echo "package ok: $(basename "$deb"), Depends: $depends"
