@@ -157,6 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"0\n", "C", "f\n", "\n", {}, 0, ""},
         ExchangeCase{"0\n", "", "", "-12\n145000000\n", {}, 0, ""}));
 
+// Polling and the port check ask at once when the connection is made, before
+// rigctld has said whether queries must name the VFO: a query without it
+// makes a rigctld started with --vfo take the next word for the VFO, and no
+// query of the connection is answered right again.
+TEST_F(FakeRigctld, RequestsMadeBeforeTheVfoAnswerWaitForIt) {
+    link->RequestLevel(u"ZZSM0");
+    link->RequestCheck();
+    EXPECT_EQ(Sent(), "");
+    Deliver("CHKVFO 1\n");
+    EXPECT_EQ(Sent(), "l currVFO STRENGTH\nf currVFO\n");
+    const LinkInput got = Deliver("-12\n145000000\n");
+    EXPECT_EQ(got.levels, Levels{-85});
+    EXPECT_EQ(got.checkAnswers, 1);
+}
+
 TEST_F(FakeRigctld, AnswersSplitAcrossReadsAreJoined) {
     LinkInput input;
     Deliver("CHKV", input);
@@ -379,7 +394,7 @@ TEST_P(RealRigctld, PollingShowsMinus85Dbm) {
     EXPECT_TRUE(core.errorBoxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(VfoOption, RealRigctld, ::testing::Values(""),
+INSTANTIATE_TEST_SUITE_P(VfoOption, RealRigctld, ::testing::Values("", "--vfo"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param).empty() ? "Plain" : "VfoNamed";
                          });
