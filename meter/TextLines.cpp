@@ -412,9 +412,9 @@ bool WriteInPlace(const std::string& target, const struct stat& st, const std::s
              ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fsync(fd) == 0;
     }
     const int error = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok && errno != error)
-        errno = error;
+    if (::close(fd) != 0)
+        return false;
+    errno = error;
     return ok;
 }
 
@@ -596,6 +596,7 @@ bool SaveTextLinesWithBackup(const std::string& path, const std::string& backupP
     ::close(from);
     if (!copied)
         return fail(Reason("Its backup " + NameOf(backupPath) + " cannot be written", copyError));
+    // A backupPath that cannot be replaced (a folder) does not stop the save.
     BackupPlace backup(backupPath);
     backup.Take(copy);
 
