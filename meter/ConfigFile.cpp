@@ -11,7 +11,6 @@ namespace {
 
 const char* const kConfigFileName = "ConfigVorrim-Rozi.txt";
 const char* const kBackupFileName = "ConfigVorrim-Rozi.bak";
-const size_t kMinConfigLines = 8;
 
 // The keys in the order in which lines are matched, read and written.
 const char* const kKeys[] = {"ComCat1",       "ColorBackground", "SmeterTop", "SmeterLeft",

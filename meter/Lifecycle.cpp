@@ -9,16 +9,35 @@
 
 namespace {
 
-const size_t kMinConfigLines = 8;
-
 const std::string kExampleLine =
     "An example settings file is installed as " + ExampleSettingsPath();
 
-// Where the missing settings file was looked for: the current folder.
+// Where the settings file is looked for: the current folder.
 std::string CurrentFolder() {
     std::error_code ec;
     const std::filesystem::path cwd = std::filesystem::current_path(ec);
     return ec ? std::string(".") : cwd.string();
+}
+
+// The box for a settings file that was not read: missing (whyNot empty), or
+// there but of no use, and then whyNot says why.
+std::string UnreadSettingsText(const std::string& whyNot) {
+    if (whyNot.empty())
+        return "File ConfigVorrim-Rozi.txt not found.\n\rPut the file in the folder " +
+               CurrentFolder() + "\n\r" + kExampleLine;
+    return "File ConfigVorrim-Rozi.txt cannot be used.\n\r" + whyNot +
+           "\n\rReplace it with a settings file in the folder " + CurrentFolder() + "\n\r" +
+           kExampleLine;
+}
+
+// Why a settings file of lineCount lines, fewer than the program needs, ends it.
+std::string ShortSettingsText(size_t lineCount) {
+    const std::string file = "File ConfigVorrim-Rozi.txt in the folder " + CurrentFolder();
+    const std::string needed = std::to_string(TSmeterCore::kMinConfigLines);
+    if (lineCount == 0)
+        return file + " is empty; a settings file has at least " + needed + " lines.";
+    return file + " has " + std::to_string(lineCount) + (lineCount == 1 ? " line" : " lines") +
+           "; a settings file has at least " + needed + ".";
 }
 
 } // namespace
@@ -31,8 +50,11 @@ void TSmeterCore::FormCreate(const std::string& slotFolder) {
     // be made at all counts as free.
     if (TakeSlotMarker(slotFolder, "VorrimRoziMirtavel1", FSlotLock) == SlotMarker::Existed) {
         FRxNumber = 2;
-        if (TakeSlotMarker(slotFolder, "VorrimRoziMirtavel2", FSlotLock) == SlotMarker::Existed)
+        if (TakeSlotMarker(slotFolder, "VorrimRoziMirtavel2", FSlotLock) == SlotMarker::Existed) {
+            FQuietEndReason =
+                "Two copies are running already (receivers 1 and 2); a third one does not start.";
             Terminate();
+        }
     }
 
     FPort = std::make_unique<TPortaSeriale>();
@@ -49,13 +71,14 @@ void TSmeterCore::FormCreate(const std::string& slotFolder) {
     FDisclaimerText = "This program is free to use, without any warranty. Use it at your own "
                       "risk; the authors accept no liability for any damage it may cause.";
 
-    // The last line names the example that the install puts under the
-    // prefix's data folder (found from the program's path).
+    // The box's last line names the example that the install puts under the
+    // prefix's data folder (found from the program's path). A short file ends
+    // the program without a box, at the first showing.
     std::string whyNot;
     if (!LoadConfigLines(&whyNot))
-        ShowErrorBox("File ConfigVorrim-Rozi.txt not found.\n\rPut the file in the folder " +
-                     CurrentFolder() + (whyNot.empty() ? "" : "\n\r" + whyNot) + "\n\r" +
-                     kExampleLine);
+        ShowErrorBox(UnreadSettingsText(whyNot));
+    else if (FConfigLines.size() < kMinConfigLines && FQuietEndReason.empty())
+        FQuietEndReason = ShortSettingsText(FConfigLines.size());
 
     FWoodBox = false;
     FCatInterval = 20;

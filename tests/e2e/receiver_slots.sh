@@ -2,7 +2,8 @@
 # Receiver slots with copies as separate processes in one folder: the first
 # copy shows receiver 1, the second receiver 2 (RX2 lit, 32 pixels further
 # right and down, asking ZZSM1;), a third ends at once without a request or a
-# write. A slot is free again however its holder ended.
+# write, with a line on stderr and status 1. A slot is free again however its
+# holder ended.
 #
 # A port is open in one copy at a time, so each copy is started while the
 # shared settings file names a simulator of its own. The copies share the
@@ -46,7 +47,10 @@ write_config "$config" "$E2E_DIR/cat3"
 before=$(file_state "$config")
 start_meter
 wait_exit "$(slow 3)" "$METER_PID"
-[ "$EXIT_STATUS" = 0 ] || fail "the third copy ended with status $EXIT_STATUS"
+[ "$EXIT_STATUS" = 1 ] || fail "the third copy ended with status $EXIT_STATUS"
+third_says="vorrim-rozi: Two copies are running already (receivers 1 and 2); a third one does not start."
+[ "$(grep -c -x -F "$third_says" "$E2E_LOG/meter$E2E_METERS.log")" = 1 ] ||
+    fail "the third copy's stderr: $(cat "$E2E_LOG/meter$E2E_METERS.log")"
 [ "$(requests cat3)" = 0 ] || fail "the third copy sent: $(cat "$E2E_LOG/cat3.log")"
 [ "$(file_state "$config")" = "$before" ] || fail "the third copy touched the settings file"
 [ "$(ls -A "$E2E_RUN")" = ConfigVorrim-Rozi.txt ] || fail "files made: $(ls -A "$E2E_RUN")"

@@ -1,13 +1,17 @@
 // The meter window's life without a window: creation with its defaults, the
 // first showing with the settings file present, short or missing, the close
 // while polling, and the end request that stops every tick.
+#include "meter/TextLines.h"
 #include "tests/meter/CoreProbe.h"
 #include "tests/meter/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -118,20 +122,25 @@ TEST(FormCreate, SetsTheDefaultsAndTheAboutTexts) {
 }
 
 // A missing file gives one box naming the folder it was looked for in; a
-// file that is there but short ends the program without a word. Either way
-// the first showing closes the window, before the automatic start, and no
-// file is made or changed.
+// file that is there but short ends the program without a box, but with a
+// sentence for the window to report. Either way the first showing closes the
+// window, before the automatic start, and no file is made or changed.
 TEST(FormShow, MissingOrShortFileEndsTheProgramAndWritesNothing) {
     std::vector<std::string> seven = ConfigLines({});
     seven.pop_back();
+    const std::vector<std::string> three(seven.begin(), seven.begin() + 3);
+    const std::vector<std::string> one(seven.begin(), seven.begin() + 1);
     struct {
         const char* name;
         std::optional<std::string> file;
         bool box;
+        std::string reason; // after "File ConfigVorrim-Rozi.txt in the folder F"
     } const rows[] = {
-        {"no file", std::nullopt, true},
-        {"7 lines", FileText(seven), false},
-        {"empty file", "", false},
+        {"no file", std::nullopt, true, ""},
+        {"7 lines", FileText(seven), false, " has 7 lines; a settings file has at least 8."},
+        {"3 lines", FileText(three), false, " has 3 lines; a settings file has at least 8."},
+        {"1 line", FileText(one), false, " has 1 line; a settings file has at least 8."},
+        {"empty file", "", false, " is empty; a settings file has at least 8 lines."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -145,11 +154,16 @@ TEST(FormShow, MissingOrShortFileEndsTheProgramAndWritesNothing) {
         core.FormCreate(slots.Path());
         core.FormShow();
 
+        const std::string where = fs::canonical(folder.Path()).string();
         const std::string missing = "File ConfigVorrim-Rozi.txt not found.\n\rPut the file in the "
                                     "folder " +
-                                    fs::canonical(folder.Path()).string() +
+                                    where +
                                     "\n\rAn example settings file is installed as " VR_EXAMPLE_PATH;
         EXPECT_EQ(core.errorBoxes, row.box ? Log{missing} : Log{});
+        EXPECT_EQ(core.QuietEndReason(),
+                  row.reason.empty()
+                      ? ""
+                      : "File ConfigVorrim-Rozi.txt in the folder " + where + row.reason);
         EXPECT_TRUE(core.FConfigLines.size() < 8);
         EXPECT_TRUE(core.Terminated());
         EXPECT_EQ(core.Count("quit"), 1);
@@ -161,6 +175,65 @@ TEST(FormShow, MissingOrShortFileEndsTheProgramAndWritesNothing) {
         }
         core.FormDestroy();
     }
+}
+
+// A settings file that is there but cannot serve is not called missing: the
+// box's first line says it cannot be used, the next one why.
+TEST(FormCreate, AFileThatCannotServeIsNotCalledMissing) {
+    struct {
+        const char* name;
+        std::function<void()> make;
+        const char* why;
+    } const rows[] = {
+        {"FIFO", [] { ASSERT_EQ(::mkfifo(kConfig, 0600), 0); }, "It is not a regular file."},
+        {"folder", [] { fs::create_directory(kConfig); }, "It is not a regular file."},
+        {"too large",
+         [] {
+             WriteBytes(kConfig, FileText(ConfigLines({})) + std::string(kMaxTextFileBytes, ' '));
+         },
+         "It is too large for a settings file."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        ScratchFolder slots;
+        row.make();
+        ProbeCore core;
+
+        core.FormCreate(slots.Path());
+
+        EXPECT_EQ(core.errorBoxes,
+                  Log{std::string("File ConfigVorrim-Rozi.txt cannot be used.\n\r") + row.why +
+                      "\n\rReplace it with a settings file in the folder " +
+                      fs::canonical(folder.Path()).string() +
+                      "\n\rAn example settings file is installed as " VR_EXAMPLE_PATH});
+        EXPECT_EQ(core.QuietEndReason(), ""); // the box has said it
+        core.FormShow();
+        EXPECT_TRUE(core.Terminated());
+        core.FormDestroy();
+    }
+}
+
+// A third copy ends at creation, without a box: the reason is there for the
+// window to report.
+TEST(FormCreate, AThirdCopyEndsWithAReason) {
+    TempFolder folder;
+    ScratchFolder slots;
+    WriteBytes(kConfig, FileText(ConfigLines({})));
+    ProbeCore first;
+    ProbeCore second;
+    ProbeCore third;
+    first.FormCreate(slots.Path());
+    second.FormCreate(slots.Path());
+    ASSERT_EQ(first.QuietEndReason(), "");
+    ASSERT_EQ(second.QuietEndReason(), "");
+
+    third.FormCreate(slots.Path());
+
+    EXPECT_TRUE(third.Terminated());
+    EXPECT_TRUE(third.errorBoxes.empty());
+    EXPECT_EQ(third.QuietEndReason(),
+              "Two copies are running already (receivers 1 and 2); a third one does not start.");
 }
 
 // Receiver 2 opens 32 pixels further right and down than the stored place;

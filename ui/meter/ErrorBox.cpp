@@ -35,10 +35,14 @@ QString ErrorLogLine(const QString& text) {
     return line;
 }
 
-void ShowErrorMessage(QWidget* above, const QString& text) {
+void WriteErrorLine(const QString& text) {
     const QByteArray line = ErrorLogLine(text).toUtf8() + '\n';
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     std::fflush(stderr);
+}
+
+void ShowErrorMessage(QWidget* above, const QString& text) {
+    WriteErrorLine(text);
     if (Sink()) {
         Sink()(text);
         return;

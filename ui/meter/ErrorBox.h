@@ -16,6 +16,9 @@ void ShowErrorMessage(QWidget* above, const QString& text);
 // " / ".
 QString ErrorLogLine(const QString& text);
 
+// Writes that line to stderr, without a box: for an end that no box tells of.
+void WriteErrorLine(const QString& text);
+
 // While a sink is set, ShowErrorMessage hands it the text instead of showing a
 // box (the stderr line is written all the same). For tests, and for a close
 // by a signal, where nobody is there to click (SignalCloser sets one that

@@ -133,8 +133,12 @@ void TFormSmeter::CreateComponents() {
 
 bool TFormSmeter::Run() {
     FormShow();
-    if (Terminated())
+    if (Terminated()) {
+        // No box has told of it: a line on stderr does.
+        if (!QuietEndReason().empty())
+            WriteErrorLine(QString::fromStdString(QuietEndReason()));
         return false;
+    }
     show();
     return true;
 }

@@ -34,7 +34,9 @@ public:
     ~TFormSmeter() override;
 
     // Runs the show steps; then shows the window unless the end of the program
-    // has been requested. True when the event loop should run.
+    // has been requested, which is a failure at start: an end that no error
+    // box told of gets its line on stderr. True when the event loop should
+    // run.
     bool Run();
 
     void ShowErrorBox(const std::string& text) override;

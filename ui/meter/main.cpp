@@ -45,10 +45,11 @@ int main(int argc, char** argv) {
     // The meter window makes its Setup dialog itself.
     TFormSmeter meter(slotFolder);
 
-    // An end requested before the loop (a third copy, a missing settings
-    // file) ends the program here, before any timer can tick.
+    // An end requested before the loop (a third copy, a settings file
+    // missing, unusable or too short) ends the program here, before any timer
+    // can tick, and is a failure.
     if (!meter.Run())
-        return 0;
+        return 1;
 
     // A logout or Ctrl+C closes the meter as its close button does.
     SignalCloser closer;
