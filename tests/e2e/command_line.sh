@@ -17,10 +17,9 @@ run() {
     ERR=$(cat "$folder/err")
 }
 
-version=$(sed -n 's/^project(VorrimRozi VERSION \([0-9]*\)\.\([0-9]*\)\.\([0-9]*\).*/\1 \2 \3/p' \
-    "$E2E_ROOT/CMakeLists.txt")
-read -r major minor patch <<<"$version"
-version_text=$(printf '%d.%02d.%02d' "$major" "$minor" "$patch")
+# The version as the package gives it.
+version_text=$(sed -n 's/^project(VorrimRozi VERSION \([0-9.]*\).*/\1/p' "$E2E_ROOT/CMakeLists.txt")
+[ -n "$version_text" ] || fail "no project version in CMakeLists.txt"
 
 run --version
 [ "$STATUS" = 0 ] || fail "--version: status $STATUS, stderr: $ERR"

@@ -79,7 +79,7 @@ std::string UsageText() {
 }
 
 std::string VersionText() {
-    return "vorrim-rozi " VR_VERSION_TEXT "\n";
+    return "vorrim-rozi " VR_PACKAGE_VERSION "\n";
 }
 
 std::optional<int> EndBeforeStart(int argc, const char* const* argv) {
