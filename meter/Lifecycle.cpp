@@ -110,10 +110,17 @@ void TSmeterCore::FormShow() {
     FillSetupPortList();
     ShowPollingControls(false);
     ShowAvgControls(FAvgOn);
-    // Receiver 2 opens further right and down; the window itself keeps the
-    // place on a screen. Both are undone when the place is saved.
+    // The window itself keeps the place on a screen. Receiver 2 opens 32
+    // pixels away from where receiver 1 does: further right and down, or left
+    // or up where the screen ends. Its offset is undone when the place is
+    // saved.
     FPlaceOffset = 32 * (FRxNumber - 1);
-    PlaceWindow(ShiftedPlace(FSmeterLeft, FPlaceOffset), ShiftedPlace(FSmeterTop, FPlaceOffset));
+    PlaceWindow(FSmeterLeft, FSmeterTop);
+    if (FPlaceOffset != 0)
+        OffsetPlace({WindowLeft(), WindowTop()}, FPlaceOffset, [this](ScreenPoint place) {
+            PlaceWindow(place.left, place.top);
+            return ScreenPoint{WindowLeft(), WindowTop()};
+        });
     FPlacedLeft = WindowLeft();
     FPlacedTop = WindowTop();
     if (FAutoSynch == 1 && !FTerminated)

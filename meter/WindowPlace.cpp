@@ -54,3 +54,17 @@ ScreenPoint KeepInsideScreens(ScreenPoint place, int width, int height,
     return {static_cast<int>(ClampSpan(place.left, width, nearest->left, nearest->width)),
             static_cast<int>(ClampSpan(place.top, height, nearest->top, nearest->height))};
 }
+
+ScreenPoint OffsetPlace(ScreenPoint first, int32_t offset,
+                        const std::function<ScreenPoint(ScreenPoint)>& keep) {
+    const ScreenPoint kept =
+        keep({ShiftedPlace(first.left, offset), ShiftedPlace(first.top, offset)});
+    if (offset == 0 || (kept.left != first.left && kept.top != first.top))
+        return kept;
+    ScreenPoint back = kept;
+    if (kept.left == first.left)
+        back.left = ShiftedPlace(first.left, -int64_t(offset));
+    if (kept.top == first.top)
+        back.top = ShiftedPlace(first.top, -int64_t(offset));
+    return keep(back);
+}

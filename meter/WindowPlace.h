@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct ScreenRect {
@@ -31,3 +32,11 @@ int32_t ShiftedPlace(int32_t place, int64_t offset);
 // the area can be. No areas: place unchanged.
 ScreenPoint KeepInsideScreens(ScreenPoint place, int width, int height,
                               const std::vector<ScreenRect>& areas);
+
+// Receiver 2's place, offset from first (receiver 1's place, already on a
+// screen) right and down; keep is where the window goes when asked for a
+// place. On an axis where keep takes the offset back onto first (a window at
+// the screen's right or bottom edge), the offset goes left or up instead, so
+// that the two windows never lie exactly one over the other.
+ScreenPoint OffsetPlace(ScreenPoint first, int32_t offset,
+                        const std::function<ScreenPoint(ScreenPoint)>& keep);

@@ -245,7 +245,7 @@ TEST(FormShow, LoadsTheSettingsPlacesTheWindowAndArmsTheAutomaticStart) {
         Log shown;
     } const rows[] = {
         {1, 1, {"face", "port list", "controls idle", "avg on", "move 100,60", "autostart on"}},
-        {2, 0, {"face", "port list", "controls idle", "avg on", "move 132,92"}},
+        {2, 0, {"face", "port list", "controls idle", "avg on", "move 100,60", "move 132,92"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE("receiver " + std::to_string(row.rx));
@@ -383,8 +383,9 @@ TEST(FormDestroy, APortStillOpenIsClosed) {
     }
 }
 
-// Receiver 2 opens 32 pixels further right and down; at the end of the number
-// range that sum must neither overflow nor creep into the saved place.
+// Receiver 2 opens 32 pixels further right and down, or left or up where the
+// place can go no further (here the end of the number range, with no screen
+// to keep to); the sum must neither overflow nor creep into the saved place.
 TEST(FormShow, ReceiverTwoAtTheEndOfTheRange) {
     const int32_t max = std::numeric_limits<int32_t>::max();
     const int32_t min = std::numeric_limits<int32_t>::min();
@@ -392,7 +393,7 @@ TEST(FormShow, ReceiverTwoAtTheEndOfTheRange) {
         int32_t left, top;
         std::string placed;
     } const rows[] = {
-        {max, max, "move " + std::to_string(max) + "," + std::to_string(max)},
+        {max, max, "move " + std::to_string(max - 32) + "," + std::to_string(max - 32)},
         {max - 5, min, "move " + std::to_string(max) + "," + std::to_string(min + 32)},
     };
     for (const auto& row : rows) {

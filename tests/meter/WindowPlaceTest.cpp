@@ -61,4 +61,43 @@ TEST(WindowPlace, KeepsTheWholeWindowOnTheNearestScreen) {
     }
 }
 
+// Receiver 2 goes 32 pixels away from receiver 1's place (already on a
+// screen) by the window's own rule for a place on a screen: right and down
+// where there is room, else left or up, so that it never lies exactly over
+// receiver 1.
+TEST(WindowPlace, ReceiverTwoKeepsItsOffsetOnTheScreen) {
+    const ScreenRect laptop{0, 0, 1280, 800};
+    const ScreenRect right{1280, 0, 1920, 1080};
+    const int w = 353, h = 196;
+    struct {
+        const char* name;
+        ScreenPoint saved;
+        std::vector<ScreenRect> areas;
+        ScreenPoint second;
+    } const rows[] = {
+        {"room right and down", {100, 60}, {laptop}, {132, 92}},
+        {"the bottom right corner", {1280 - w, 800 - h}, {laptop}, {1280 - w - 32, 800 - h - 32}},
+        {"saved beyond the corner", {3000, 2000}, {laptop}, {1280 - w - 32, 800 - h - 32}},
+        {"the right edge", {1100, 100}, {laptop}, {1280 - w - 32, 132}},
+        {"the bottom edge", {100, 700}, {laptop}, {132, 800 - h - 32}},
+        {"saved left and above", {-400, -300}, {laptop}, {32, 32}},
+        {"part of the room", {1280 - w - 10, 100}, {laptop}, {1280 - w, 132}},
+        {"the right edge of the left screen",
+         {1280 - w, 100},
+         {laptop, right},
+         {1280 - w - 32, 132}},
+        {"a screen smaller than the window", {0, 0}, {{0, 0, 300, 150}}, {0, 0}},
+    };
+    for (const auto& row : rows) {
+        const auto keep = [&row](ScreenPoint p) { return KeepInsideScreens(p, w, h, row.areas); };
+        const ScreenPoint first = keep(row.saved);
+        const ScreenPoint second = OffsetPlace(first, 32, keep);
+        EXPECT_EQ(second.left, row.second.left) << row.name;
+        EXPECT_EQ(second.top, row.second.top) << row.name;
+    }
+    // Receiver 1 has no offset: its place as kept.
+    const auto keep = [&](ScreenPoint p) { return KeepInsideScreens(p, w, h, {laptop}); };
+    EXPECT_TRUE((OffsetPlace({927, 604}, 0, keep) == ScreenPoint{927, 604}));
+}
+
 } // namespace
