@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTestEventList>
 
 namespace {
 
@@ -78,8 +79,8 @@ private slots:
     void intervalLeftInRange_data();
     void intervalLeftInRange();
     void okAppliesRedrawsAndSaves();
-    void enterBringsIntervalIntoRange_data();
-    void enterBringsIntervalIntoRange();
+    void okShowsIntervalBroughtIntoRange_data();
+    void okShowsIntervalBroughtIntoRange();
     void cancelAppliesNothing_data();
     void cancelAppliesNothing();
 };
@@ -211,24 +212,43 @@ void SetupDialogTest::pageChangeMovesFocusAndClearsStatus() {
     QVERIFY(cleared());
 }
 
+// Keys pressed in the field holding "20", the cursor at its end; the text
+// they leave. The clipboard holds "77".
 void SetupDialogTest::intervalKeys_data() {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QTestEventList>("keys");
     QTest::addColumn<QString>("text");
 
-    const int none = Qt::NoModifier;
-    QTest::newRow("digits") << "05" << 0 << none << "2005";
-    QTest::newRow("letters, signs, blanks") << "a-+ .x$" << 0 << none << "20";
-    QTest::newRow("Backspace") << "" << int(Qt::Key_Backspace) << none << "2";
-    QTest::newRow("Shift+Insert") << "" << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << "20";
-    QTest::newRow("Ctrl+V") << "" << int(Qt::Key_V) << int(Qt::ControlModifier) << "20";
+    const auto keys = [](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> pressed,
+                         const QString& typed = QString()) {
+        QTestEventList list;
+        for (const auto& [key, modifiers] : pressed)
+            list.addKeyClick(key, modifiers);
+        list.addKeyClicks(typed);
+        return list;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    QTest::newRow("digits") << keys({}, "05") << "2005";
+    QTest::newRow("letters, signs, blanks") << keys({}, "a-+ .x$") << "20";
+    QTest::newRow("Backspace") << keys({{Qt::Key_Backspace, none}}) << "2";
+    QTest::newRow("Shift+Insert") << keys({{Qt::Key_Insert, shift}}) << "20";
+    QTest::newRow("Ctrl+V") << keys({{Qt::Key_V, ctrl}}) << "20";
+    // The usual editing keys.
+    QTest::newRow("Ctrl+A, then digits") << keys({{Qt::Key_A, ctrl}}, "77") << "77";
+    QTest::newRow("Shift+Home, then a digit") << keys({{Qt::Key_Home, shift}}, "7") << "7";
+    QTest::newRow("Home, then a digit") << keys({{Qt::Key_Home, none}}, "5") << "520";
+    QTest::newRow("Left, Shift+End, Delete")
+        << keys({{Qt::Key_Left, none}, {Qt::Key_End, shift}, {Qt::Key_Delete, none}}) << "2";
+    QTest::newRow("Shift+Left, then a digit") << keys({{Qt::Key_Left, shift}}, "5") << "25";
+    QTest::newRow("Ctrl+A, Delete") << keys({{Qt::Key_A, ctrl}, {Qt::Key_Delete, none}}) << "";
+    QTest::newRow("Ctrl+Z undoes a digit") << keys({{Qt::Key_5, none}, {Qt::Key_Z, ctrl}}) << "20";
+    QTest::newRow("Ctrl+A, Ctrl+X, Ctrl+V")
+        << keys({{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}, {Qt::Key_V, ctrl}}) << "";
 }
 
 void SetupDialogTest::intervalKeys() {
-    QFETCH(QString, typed);
-    QFETCH(int, key);
-    QFETCH(int, modifiers);
+    QFETCH(QTestEventList, keys);
     QFETCH(QString, text);
 
     MeterStage stage;
@@ -241,9 +261,7 @@ void SetupDialogTest::intervalKeys() {
     QLineEdit* edit = setup.LabeledEditCATInterval;
     edit->end(false);
 
-    QTest::keyClicks(edit, typed);
-    if (key)
-        QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    keys.simulate(edit);
     QCOMPARE(edit->text(), text);
 }
 
@@ -288,7 +306,11 @@ void SetupDialogTest::okAppliesRedrawsAndSaves() {
     QCOMPARE(setup.RadioGroupRTX->ItemIndex(), 0);
 
     ChangeEveryField(setup, 4, 1, QStringLiteral("900")); // COM3
-    // A click moves the focus first: the field is left, 900 becomes 500.
+    // A click moves the focus first: the field is left, 900 becomes 500,
+    // which the first OK shows and the second applies.
+    QTest::mouseClick(setup.ButtonOk, Qt::LeftButton);
+    QVERIFY(setup.isVisible());
+    QCOMPARE(setup.LabeledEditCATInterval->text(), QStringLiteral("500"));
     QTest::mouseClick(setup.ButtonOk, Qt::LeftButton);
 
     QVERIFY(!setup.isVisible());
@@ -315,28 +337,53 @@ void SetupDialogTest::okAppliesRedrawsAndSaves() {
         QVERIFY2(saved.contains(line), line);
 }
 
-// Enter works OK while the field still has the focus; the typed value is
-// brought into range all the same.
-void SetupDialogTest::enterBringsIntervalIntoRange_data() {
+// Enter works OK while the field still has the focus, a click on OK leaves
+// the field first; either way the typed value is brought into range. A value
+// changed so is not applied unseen: the first OK shows it, selected in its
+// field, and the next one applies it.
+void SetupDialogTest::okShowsIntervalBroughtIntoRange_data() {
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("click");
     QTest::addColumn<int>("applied");
 
-    QTest::newRow("below") << "3" << 5;
-    QTest::newRow("above") << "900" << 500;
-    QTest::newRow("empty") << "" << 5;
-    QTest::newRow("within") << "120" << 120;
+    for (const bool click : {false, true}) {
+        const char* how = click ? "click on OK" : "Enter";
+        QTest::addRow("below, %s", how) << "3" << click << 5;
+        QTest::addRow("above, %s", how) << "2077" << click << 500;
+        QTest::addRow("empty, %s", how) << "" << click << 5;
+        QTest::addRow("within, %s", how) << "120" << click << 120;
+    }
 }
 
-void SetupDialogTest::enterBringsIntervalIntoRange() {
+void SetupDialogTest::okShowsIntervalBroughtIntoRange() {
     QFETCH(QString, typed);
+    QFETCH(bool, click);
     QFETCH(int, applied);
 
     MeterStage stage;
     QVERIFY(stage.Start());
     TFormSetup& setup = *stage.setup;
     QVERIFY(ShowActive(setup));
+    const QByteArray before = stage.SettingsFile();
     EditInterval(setup, typed);
-    QTest::keyClick(setup.LabeledEditCATInterval, Qt::Key_Return);
+    const auto ok = [&] {
+        if (click)
+            QTest::mouseClick(setup.ButtonOk, Qt::LeftButton);
+        else
+            QTest::keyClick(setup.LabeledEditCATInterval, Qt::Key_Return);
+    };
+    ok();
+
+    if (QString::number(applied) != typed) {
+        QVERIFY(setup.isVisible());
+        QCOMPARE(setup.PageControlSetup->currentWidget(), setup.TabSystem);
+        QVERIFY(setup.LabeledEditCATInterval->hasFocus());
+        QCOMPARE(setup.LabeledEditCATInterval->text(), QString::number(applied));
+        QCOMPARE(setup.LabeledEditCATInterval->selectedText(), QString::number(applied));
+        QCOMPARE(stage.meter->FCatInterval, 20);
+        QCOMPARE(stage.SettingsFile(), before);
+        ok();
+    }
 
     QVERIFY(!setup.isVisible());
     QCOMPARE(setup.result(), int(QDialog::Accepted));

@@ -33,6 +33,8 @@ private:
     QTemporaryDir dir_;
 };
 
+const QString kLongName = QStringLiteral("rigctld:127.0.0.1:45342");
+
 // The box emptied and the name typed in, as a user does.
 void Type(QComboBox* combo, const QString& name) {
     combo->lineEdit()->selectAll();
@@ -51,6 +53,8 @@ private slots:
     void typedNameIsSavedByOk();
     void typedNameIsOpenedByCheck();
     void longNameShowsInFull();
+    void longNameShowsItsStart_data();
+    void longNameShowsItsStart();
 };
 
 void SetupPortBoxTest::usbAdaptersJoinTheList() {
@@ -155,6 +159,49 @@ void SetupPortBoxTest::longNameShowsInFull() {
     // Another choice, another tooltip.
     box->setCurrentIndex(0);
     QCOMPARE(box->toolTip(), QStringLiteral("COM1"));
+    setup.reject();
+}
+
+// The narrow box shows a long name from its start, where "rigctld:" tells
+// what it is, however the name got there: read from the settings file (as
+// an item of the list or as a typed name), or chosen with the arrow keys.
+void SetupPortBoxTest::longNameShowsItsStart_data() {
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<bool>("arrowDown");
+
+    QTest::newRow("configured, not in the list") << QStringList{"COM1"} << false;
+    QTest::newRow("configured, in the list") << QStringList{"COM1", kLongName} << false;
+    QTest::newRow("chosen with the arrow key") << QStringList{"COM1", kLongName} << true;
+}
+
+void SetupPortBoxTest::longNameShowsItsStart() {
+    QFETCH(QStringList, ports);
+    QFETCH(bool, arrowDown);
+
+    MeterStage stage;
+    QVERIFY(stage.Start());
+    TFormSetup& setup = *stage.setup;
+    stage.meter->FComPort = arrowDown ? "COM1" : kLongName.toStdString();
+    std::vector<std::string> list;
+    for (const QString& port : ports)
+        list.push_back(port.toStdString());
+    setup.FillPortList(list, stage.meter->FComPort);
+    setup.show();
+    setup.PageControlSetup->setCurrentWidget(setup.TabCAT);
+    QComboBox* box = setup.ComboBoxPerseus;
+    if (arrowDown)
+        QTest::keyClick(box, Qt::Key_Down);
+
+    QLineEdit* edit = box->lineEdit();
+    QCOMPARE(edit->text(), kLongName);
+    QVERIFY(edit->width() < edit->fontMetrics().horizontalAdvance(kLongName));
+    QCOMPARE(edit->cursorPosition(), 0);
+    // Painted, the field scrolls to its cursor: the text's first character
+    // at the field's left edge.
+    box->grab();
+    const int cursorX = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    QVERIFY2(cursorX < edit->width() / 4,
+             qPrintable(QStringLiteral("cursor at x %1 of %2").arg(cursorX).arg(edit->width())));
     setup.reject();
 }
 

@@ -47,30 +47,21 @@ int IntervalOf(const QString& text) {
     return NumberOf(text).value_or(50);
 }
 
-bool IntervalKeyTaken(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
-    switch (key) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Escape:
-    case Qt::Key_Backspace:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return true;
-    default:
-        break;
-    }
-    // With Ctrl a letter key types a control character.
-    if (modifiers.testFlag(Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
+bool IntervalKeyTaken(const QKeyEvent& key) {
+    if (key.matches(QKeySequence::Paste))
         return false;
-    // Keys that type nothing (arrows, Delete, function keys) are no characters.
+    // With Ctrl (and Shift) alone a key is a command of the field (Ctrl+A,
+    // Ctrl+Z, ...), which types no character for it; with Ctrl and Alt it may
+    // type one (AltGr on some keyboards).
+    const Qt::KeyboardModifiers held = key.modifiers() & ~Qt::KeypadModifier;
+    if (held == Qt::ControlModifier || held == (Qt::ControlModifier | Qt::ShiftModifier))
+        return true;
+    // So is a key that types no printable character (Home, Delete, ...), or
+    // one of the dialog (Tab, Enter, Escape).
+    const QString text = key.text();
     if (text.isEmpty() || !text[0].isPrint())
         return true;
     return text.size() == 1 && text[0] >= u'0' && text[0] <= u'9';
-}
-
-bool IsShiftInsert(int key, Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
-    return key == Qt::Key_Insert && (modifiers & ~Qt::KeypadModifier) == Qt::ShiftModifier &&
-           buttons == Qt::NoButton;
 }
 
 QString ShortVersion(const std::string& version) {

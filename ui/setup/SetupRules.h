@@ -3,6 +3,7 @@
 // short version text.
 #pragma once
 
+#include <QKeyEvent>
 #include <QRect>
 #include <QString>
 
@@ -23,15 +24,12 @@ QString IntervalInRange(const QString& text, int min, int max);
 // The interval that OK applies from the field's text; 50 when it is no number.
 int IntervalOf(const QString& text);
 
-// Whether the interval field takes a key: digits, Backspace and Enter are the
-// only characters it accepts, so letters, signs and control characters
-// (Ctrl+V among them) are dropped. Keys that type no character (arrows,
-// Delete) and the dialog's own keys (Tab, Escape) pass.
-bool IntervalKeyTaken(int key, Qt::KeyboardModifiers modifiers, const QString& text);
-
-// Shift+Insert with no other modifier and no mouse button held: the paste key
-// that the field drops.
-bool IsShiftInsert(int key, Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+// Whether the interval field takes a key: digits are the only characters it
+// types, and no paste key (Ctrl+V, Shift+Insert) goes through, so no letter
+// or sign gets in. The usual editing keys pass: Backspace, Delete, the arrows,
+// Home and End (with Shift they select), Ctrl+A, undo, copy and cut; so do
+// the dialog's own keys (Tab, Enter, Escape).
+bool IntervalKeyTaken(const QKeyEvent& key);
 
 // The version label's usual text: the first 13 characters of the version.
 QString ShortVersion(const std::string& version);

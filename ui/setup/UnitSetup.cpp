@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -66,9 +67,13 @@ TFormSetup::TFormSetup(TSmeterCore& meter, QWidget* meterWindow)
             &TFormSetup::ComboBoxPerseusChange);
     // The box is narrow; a long name is read in full from the tooltip.
     connect(ComboBoxPerseus, &QComboBox::currentTextChanged, ComboBoxPerseus, &QWidget::setToolTip);
+    connect(ComboBoxPerseus, &QComboBox::activated, this, &TFormSetup::ShowPortNameStart);
+    connect(ComboBoxPerseus, &QComboBox::currentIndexChanged, this, &TFormSetup::ShowPortNameStart);
+    connect(LabeledEditCATInterval, &QLineEdit::textEdited, this,
+            [this] { FIntervalChanged = false; });
     connect(ButtonOk, &QPushButton::clicked, this, [this] {
-        ButtonOkClick();
-        accept();
+        if (ButtonOkClick())
+            accept();
     });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ButtonTestPerseus, &QPushButton::clicked, this, &TFormSetup::ButtonTestPerseusClick);
@@ -88,6 +93,7 @@ void TFormSetup::FillPortList(const std::vector<std::string>& ports, const std::
         ComboBoxPerseus->addItem(QString::fromStdString(item));
     AddUsbAdapters();
     ComboBoxPerseus->setCurrentIndex(listing.selected);
+    ShowPortNameStart();
 }
 
 void TFormSetup::AddUsbAdapters() {
@@ -115,6 +121,11 @@ void TFormSetup::SelectPort(const std::string& name) {
     ComboBoxPerseus->setCurrentIndex(index);
     if (index < 0)
         ComboBoxPerseus->setEditText(text);
+    ShowPortNameStart();
+}
+
+void TFormSetup::ShowPortNameStart() {
+    ComboBoxPerseus->lineEdit()->home(false);
 }
 
 std::string TFormSetup::ChosenPort() const {
@@ -156,6 +167,7 @@ void TFormSetup::FormShow() {
     LabelVersione->setText(ShortVersion(FMeter.FVersionText));
     RadioGroupBackGr->SetItemIndex(FMeter.FWoodBox ? 0 : 1);
     LabeledEditCATInterval->setText(QString::number(FMeter.FCatInterval));
+    FIntervalChanged = false;
     RadioGroupRTX->SetItemIndex(FMeter.FRxNumber - 1);
     RadioGroupAutoSynch->SetItemIndex(FMeter.FAutoSynch);
     TrackBarAvgType->setValue(FMeter.FAvgType);
@@ -234,8 +246,22 @@ void TFormSetup::LabelVersioneDblClick() {
 void TFormSetup::LabeledEditCATIntervalExit() {
     const QString text = LabeledEditCATInterval->text();
     const QString inRange = IntervalInRange(text, FMeter.FMinInterval, FMeter.FMaxInterval);
-    if (inRange != text)
+    if (inRange != text) {
         LabeledEditCATInterval->setText(inRange);
+        FIntervalChanged = true;
+    }
+}
+
+void TFormSetup::ShowIntervalChange() {
+    PageControlSetup->setCurrentWidget(TabSystem);
+    LabeledEditCATInterval->setFocus();
+    LabeledEditCATInterval->selectAll();
+    QToolTip::showText(
+        LabeledEditCATInterval->mapToGlobal(QPoint(0, LabeledEditCATInterval->height())),
+        QStringLiteral("The interval is %1 to %2 ms.")
+            .arg(FMeter.FMinInterval)
+            .arg(FMeter.FMaxInterval),
+        LabeledEditCATInterval);
 }
 
 void TFormSetup::ComboBoxPerseusChange() {
@@ -245,9 +271,7 @@ void TFormSetup::ComboBoxPerseusChange() {
 bool TFormSetup::eventFilter(QObject* watched, QEvent* event) {
     if (watched == LabeledEditCATInterval) {
         if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (IsShiftInsert(key->key(), key->modifiers(), QGuiApplication::mouseButtons()) ||
-                !IntervalKeyTaken(key->key(), key->modifiers(), key->text()))
+            if (!IntervalKeyTaken(*static_cast<QKeyEvent*>(event)))
                 return true;
         } else if (event->type() == QEvent::FocusOut) {
             LabeledEditCATIntervalExit();
@@ -261,11 +285,18 @@ bool TFormSetup::eventFilter(QObject* watched, QEvent* event) {
 
 // --- OK ---
 
-void TFormSetup::ButtonOkClick() {
+bool TFormSetup::ButtonOkClick() {
     // Enter works OK while the interval field still has the focus, before
     // the field is left: the typed value is brought into range here as well,
-    // so that no path applies an interval outside the bounds.
+    // so that no path applies an interval outside the bounds. A value changed
+    // so (also by the click on OK, which leaves the field first) is shown
+    // before it is applied.
     LabeledEditCATIntervalExit();
+    if (FIntervalChanged) {
+        FIntervalChanged = false;
+        ShowIntervalChange();
+        return false;
+    }
 
     FMeter.FWoodBox = RadioGroupBackGr->ItemIndex() == 0;
     FMeter.FCatInterval = IntervalOf(LabeledEditCATInterval->text());
@@ -275,6 +306,7 @@ void TFormSetup::ButtonOkClick() {
     FMeter.FComPort = ChosenPort();
     FMeter.UpdateFace();
     FMeter.SaveConfig();
+    return true;
 }
 
 // --- Port check ---

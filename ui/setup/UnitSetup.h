@@ -51,7 +51,10 @@ public:
     void LabelVersioneDblClick();
     void LabeledEditCATIntervalExit();
     void ComboBoxPerseusChange();
-    void ButtonOkClick();
+    // Applies and saves the settings; false, with nothing applied, when the
+    // interval had to be brought into range first: the field then shows the
+    // value the next OK applies.
+    bool ButtonOkClick();
     void ButtonTestPerseusClick();
     // True while the Check button's check runs.
     bool CheckRunning() const { return FCheck.Running(); }
@@ -115,6 +118,14 @@ private:
     void AddUsbAdapters();
     void SelectPort(const std::string& name);
     std::string ChosenPort() const;
+    // The box is narrow: a name set or chosen shows from its start (the
+    // "rigctld:" of a long one), not from its end where the cursor goes.
+    void ShowPortNameStart();
+
+    // The interval field's text was brought into range by the dialog since
+    // the user last typed there; OK shows it before applying it.
+    bool FIntervalChanged = false;
+    void ShowIntervalChange();
 
     void ShowCheckStatus(CheckColour colour, const std::string& text) override;
     void ClearCheckStatus();
