@@ -87,6 +87,22 @@ for name in xdg home empty relative; do
     [ "$(ls -A "$folder")" = ConfigVorrim-Rozi.txt ] || fail "$name: left in the folder: $(ls -A "$folder")"
 done
 
+# Neither XDG_CONFIG_HOME nor HOME an absolute path: no settings folder to
+# start in. The launcher says so and ends, and makes nothing, under / or
+# under the folder it was started from.
+root_config=$([ -e /.config ] && echo there || echo none)
+mkdir "$scratch/cwd"
+for environment in "" "HOME=" "HOME=home XDG_CONFIG_HOME=xdg" "XDG_CONFIG_HOME="; do
+    # shellcheck disable=SC2086 # the case's VAR=VALUE words
+    out=$(cd "$scratch/cwd" && start $environment 2>"$scratch/err") &&
+        fail "'$environment': the launcher started the program: $out"
+    grep -q '^vorrim-rozi-launch: neither XDG_CONFIG_HOME nor HOME' "$scratch/err" ||
+        fail "'$environment': no message: $(cat "$scratch/err")"
+    [ -z "$out" ] || fail "'$environment': the program ran: $out"
+    [ -z "$(ls -A "$scratch/cwd")" ] || fail "'$environment': made $(ls -A "$scratch/cwd")"
+    [ "$root_config" = there ] || [ ! -e /.config ] || fail "'$environment': made /.config"
+done
+
 # A settings file of the user's (here one that polls at once) is never
 # replaced, and a dangling link in its place is left for the program.
 folder=$scratch/xdg/vorrim-rozi
