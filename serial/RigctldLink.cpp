@@ -4,6 +4,7 @@
 #include "serial/DecimalText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -23,6 +24,8 @@ void RigctldLink::Connected() {
     FPending.clear();
     FLine.clear();
     FVfoMode = false;
+    FLevelWanted = false;
+    FCheckWanted = false;
     Ask(Query::VfoMode, "\\chk_vfo\n");
 }
 
@@ -33,11 +36,23 @@ void RigctldLink::Ask(Query query, const char* command) {
     Send(command);
 }
 
+bool RigctldLink::VfoUnknown() const {
+    return !FPending.empty() && FPending.front() == Query::VfoMode;
+}
+
 void RigctldLink::RequestLevel(const std::u16string&) {
+    if (VfoUnknown()) {
+        FLevelWanted = true;
+        return;
+    }
     Ask(Query::Strength, FVfoMode ? "l currVFO STRENGTH\n" : "l STRENGTH\n");
 }
 
 void RigctldLink::RequestCheck() {
+    if (VfoUnknown()) {
+        FCheckWanted = true;
+        return;
+    }
     Ask(Query::Check, FVfoMode ? "f currVFO\n" : "f\n");
 }
 
@@ -70,6 +85,10 @@ void RigctldLink::Answer(const std::string& line, LinkInput& input) {
         // "CHKVFO 1" or "1": every query must name the VFO. A rigctld too old
         // to know the command refuses it and wants none.
         FVfoMode = !refused && ParseDecimal(line.substr(line.rfind(' ') + 1), value) && value == 1;
+        if (std::exchange(FLevelWanted, false))
+            RequestLevel({});
+        if (std::exchange(FCheckWanted, false))
+            RequestCheck();
         break;
     case Query::Strength:
         if (refused)

@@ -38,7 +38,13 @@ private:
     void Ask(Query query, const char* command);
     void Answer(const std::string& line, LinkInput& input);
 
+    // Whether rigctld has yet to say if queries name the VFO; requests made
+    // meanwhile wait for its answer.
+    bool VfoUnknown() const;
+
     std::deque<Query> FPending;
+    bool FLevelWanted = false;
+    bool FCheckWanted = false;
     std::string FLine; // received text since the last newline
     bool FVfoMode = false;
 };
