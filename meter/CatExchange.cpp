@@ -32,8 +32,8 @@ void TSmeterCore::TakeInput(const LinkInput& input, std::u16string& buffer) {
         buffer.push_back(ch);
         HandleReplyChar(ch, buffer);
     }
-    for (const int level : input.levels)
-        SetLevel(level);
+    for (const double level : input.levels)
+        TakeReading(level);
     FReadingReplies = false;
     if (FRepaintPending) {
         FRepaintPending = false;
@@ -61,7 +61,7 @@ void TSmeterCore::HandleReplyChar(char16_t ch, std::u16string& buffer) {
         buffer.compare(0, FRequestCommand.size(), FRequestCommand) == 0) {
         const int level = ParseLevel(buffer);
         if (level != kNoLevel)
-            SetLevel(level);
+            TakeReading(level);
     }
     buffer.clear();
 }

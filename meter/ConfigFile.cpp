@@ -1,5 +1,6 @@
 #include "meter/FolderLock.h"
 #include "meter/NumberText.h"
+#include "meter/OptionalSettings.h"
 #include "meter/SmeterCore.h"
 #include "meter/TextLines.h"
 #include "meter/WindowPlace.h"
@@ -143,6 +144,11 @@ void TSmeterCore::LoadConfig() {
     ParseSettings(FConfigLines, fields, FMinInterval, FMaxInterval);
     SetFields(*this, fields);
     FFileValues = WrittenValues(fields);
+    FOptionalValues.clear();
+    for (const OptionalSetting& setting : OptionalSettings()) {
+        setting.read(*this, OptionalValueIn(FConfigLines, setting.key));
+        FOptionalValues.push_back(setting.written(*this));
+    }
     FPlacedLeft = FSmeterLeft;
     FPlacedTop = FSmeterTop;
     FPlaceOffset = 0;
@@ -184,6 +190,15 @@ bool TSmeterCore::SaveConfig() {
             continue;
         ReplaceValue(kKeys[k], mine[k]);
     }
+    // An optional setting is written only when this copy changed it: a file
+    // without the key keeps lacking it until the user sets a value.
+    std::vector<std::string> optionalValues;
+    for (size_t k = 0; k < OptionalSettings().size(); ++k) {
+        const OptionalSetting& setting = OptionalSettings()[k];
+        optionalValues.push_back(setting.written(*this));
+        if (optionalValues[k] != FOptionalValues[k])
+            WriteOptionalValue(FConfigLines, setting.key, optionalValues[k]);
+    }
 
     std::string whyNot;
     if (!SaveTextLinesWithBackup(kConfigFileName, kBackupFileName, FConfigLines, &whyNot)) {
@@ -193,6 +208,7 @@ bool TSmeterCore::SaveConfig() {
     // What this copy holds now counts as read: a setting that it left to the
     // other copy above is still not its own change at the next save.
     FFileValues = mine;
+    FOptionalValues = optionalValues;
     FPlacedLeft = WindowLeft();
     FPlacedTop = WindowTop();
     return true;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-double AngleForLevel(int level) {
+double AngleForLevel(double level) {
     // Evaluated in exactly this order so that every level lands on the same
     // double as the scale marks.
     double angle = ((level + 130 - 3.5) * 0.55 / 114 + 0.22) * kPi;

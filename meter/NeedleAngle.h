@@ -13,7 +13,7 @@ inline constexpr int kNoLevel = -1000;
 
 // Angle in radians (0 points left, pi/2 straight up) for a level in dBm,
 // clamped to the arc.
-double AngleForLevel(int level);
+double AngleForLevel(double level);
 
 struct NeedlePoint {
     int x;

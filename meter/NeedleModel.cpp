@@ -1,9 +1,11 @@
 // The needle model: smoothing of the readings and the needle's angle.
 #include "meter/SmeterCore.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
-void TSmeterCore::SetLevel(int level) {
+void TSmeterCore::SetLevel(double level) {
     if (FAvgOn) {
         // A rising signal may climb four steps per reading, a falling one sink
         // one step, so the needle jumps up and falls back slowly. The first
@@ -22,6 +24,33 @@ void TSmeterCore::SetLevel(int level) {
         FRepaintPending = true;
     else
         RepaintMeter();
+}
+
+// Every reading of every link comes here: the calibration added, then the
+// smoothing, then those who record or chart the readings are told.
+void TSmeterCore::TakeReading(double level) {
+    const double reading = level + FCalibrationDb;
+    SetLevel(reading);
+    if (FLevelListeners.empty())
+        return;
+    Reading r;
+    r.unixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+    r.receiver = FRxNumber == 2 ? 2 : 1;
+    r.level = reading;
+    r.smoothed = FAvgOn ? FLastLevel : reading;
+    for (LevelListener* listener : FLevelListeners)
+        listener->LevelRead(r);
+}
+
+void TSmeterCore::AddLevelListener(LevelListener* listener) {
+    FLevelListeners.push_back(listener);
+}
+
+void TSmeterCore::RemoveLevelListener(LevelListener* listener) {
+    FLevelListeners.erase(std::remove(FLevelListeners.begin(), FLevelListeners.end(), listener),
+                          FLevelListeners.end());
 }
 
 void TSmeterCore::DeriveAvgStep() {

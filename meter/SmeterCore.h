@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "meter/LevelListener.h"
 #include "meter/NeedleAngle.h"
 #include "serial/PortaSeriale.h"
 
@@ -88,14 +89,14 @@ public:
     void SendModeQuery();
     // Takes what has arrived on FLink when it is called (at most one read's
     // worth): console text into buffer, one character at a time, through
-    // HandleReplyChar; levels a link read itself to SetLevel. What arrives
+    // HandleReplyChar; levels a link read itself to TakeReading. What arrives
     // meanwhile waits for the next call. The needle is repainted once, after
     // the last reply, however many replies came.
     void ReadReply(std::u16string& buffer);
     // As ReadReply, with what the caller has read already.
     void TakeInput(const LinkInput& input, std::u16string& buffer);
     // buffer already ends with ch; at ";" recognises an S-meter reply, hands
-    // its level to SetLevel and empties the buffer.
+    // its level to TakeReading and empties the buffer.
     void HandleReplyChar(char16_t ch, std::u16string& buffer);
     // Level in dBm from characters 6 to 8 of a reply, or kNoLevel.
     static int ParseLevel(const std::u16string& reply);
@@ -103,7 +104,14 @@ public:
     // --- Needle model (NeedleModel.cpp) ---
     // Smooths (while FAvgOn), sets FNeedleAngle, repaints the meter at once
     // (inside ReadReply: once that has taken every reply).
-    void SetLevel(int level);
+    void SetLevel(double level);
+    // A reading from a link: FCalibrationDb added, SetLevel, and the level
+    // listeners told.
+    void TakeReading(double level);
+    // Told of every reading from now on; the listener must outlive its
+    // registration.
+    void AddLevelListener(LevelListener* listener);
+    void RemoveLevelListener(LevelListener* listener);
     // FAvgStep := 2 to the power FAvgType.
     void DeriveAvgStep();
 
@@ -152,7 +160,7 @@ public:
     int32_t FPollPhase = 0;
     int32_t FMinInterval = 5;
     int32_t FMaxInterval = 500;
-    int32_t FLastLevel = kNoLevel;
+    double FLastLevel = kNoLevel; // whole dBm unless a calibration has tenths
     int32_t FRxNumber = 1;
     int32_t FAutoSynch = 1;
     int32_t FNeedleRed = 128;
@@ -161,6 +169,9 @@ public:
     int32_t FAvgType = 1;
     int32_t FAvgStep = 2;
     PortHandle FPortHandle = INVALID_HANDLE_VALUE;
+    // dB added to every reading before smoothing (the optional setting
+    // CalibrationDb; 0 when absent).
+    double FCalibrationDb = 0;
     double FNeedleAngle = kRestAngle;
 
 protected:
@@ -215,6 +226,8 @@ private:
     bool FOpenPending = false;
     bool FFirstOpen = false;
 
+    std::vector<LevelListener*> FLevelListeners;
+
     bool FTerminated = false;
     std::string FQuietEndReason;
     bool FCloseStepsRun = false;
@@ -225,6 +238,9 @@ private:
     // in key order and as written, that it read or wrote last; empty until
     // the file was read.
     std::vector<std::string> FFileValues;
+    // The optional settings' values as this copy read or wrote them last (or
+    // their defaults), in the order of OptionalSettings().
+    std::vector<std::string> FOptionalValues;
     // Where the program put the window, and the receiver offset it added to
     // the saved place: a window still there has not been moved by the user.
     int FPlacedLeft = 20;

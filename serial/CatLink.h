@@ -31,7 +31,7 @@ struct LinkInput {
     std::u16string text;
     // Levels in dBm that the link read itself (links that do not speak the
     // console's commands), in the order they came.
-    std::vector<int> levels;
+    std::vector<double> levels;
     // Answers to RequestCheck from such links: how many, and the last error
     // answer, for the user (empty when none came).
     int checkAnswers = 0;

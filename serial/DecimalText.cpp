@@ -33,6 +33,22 @@ bool ParseDecimal(std::string_view text, long long& value) {
     return true;
 }
 
+bool ParseTenths(std::string_view text, long long& tenths) {
+    const size_t point = text.find('.');
+    long long whole = 0;
+    if (!ParseDecimal(text.substr(0, point), whole))
+        return false;
+    long long tenth = 0;
+    if (point != std::string_view::npos) {
+        const std::string_view decimals = text.substr(point + 1);
+        if (decimals.size() != 1 || !ParseDigits(decimals, tenth))
+            return false;
+    }
+    const bool negative = text.find('-') < point;
+    tenths = whole * 10 + (negative ? -tenth : tenth);
+    return true;
+}
+
 bool ParseDigits(std::string_view text, long long& value) {
     return !text.empty() && IsDigit(text[0]) && ParseDecimal(text, value);
 }

@@ -11,3 +11,6 @@
 bool ParseDecimal(std::string_view text, long long& value);
 // Decimal digits only: no spaces, no sign.
 bool ParseDigits(std::string_view text, long long& value);
+// As ParseDecimal, with at most one decimal place after a ".": "-33", "12.5",
+// "+0.0". The value in tenths: -330, 125, 0.
+bool ParseTenths(std::string_view text, long long& tenths);

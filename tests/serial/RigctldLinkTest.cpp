@@ -22,7 +22,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Levels = std::vector<int>;
+using Levels = std::vector<double>;
 
 struct LevelCase {
     long long db; // over S9, as rigctld gives STRENGTH

@@ -1,0 +1,81 @@
+#include "meter/OptionalSettings.h"
+
+#include "meter/NumberText.h"
+#include "meter/SmeterCore.h"
+#include "serial/DecimalText.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// The text between the line's first "=" and the first ";" after it, if the
+// trimmed line begins with key.
+std::optional<std::string> ValueOfLine(const std::string& line, const std::string& key) {
+    const std::string t = TrimControl(line);
+    if (!TSmeterCore::LineStartsWith(key, t))
+        return std::nullopt;
+    const size_t equals = t.find('=');
+    if (equals == std::string::npos)
+        return std::nullopt;
+    const size_t semicolon = t.find(';', equals + 1);
+    if (semicolon == std::string::npos)
+        return std::nullopt;
+    return t.substr(equals + 1, semicolon - equals - 1);
+}
+
+void ReadCalibration(TSmeterCore& meter, const std::optional<std::string>& text) {
+    meter.FCalibrationDb = text ? CalibrationOf(*text).value_or(0.0) : 0.0;
+}
+
+std::string WrittenCalibration(const TSmeterCore& meter) {
+    return CalibrationText(meter.FCalibrationDb);
+}
+
+} // namespace
+
+const std::vector<OptionalSetting>& OptionalSettings() {
+    static const std::vector<OptionalSetting> settings = {
+        {"CalibrationDb", ReadCalibration, WrittenCalibration},
+    };
+    return settings;
+}
+
+std::optional<std::string> OptionalValueIn(const std::vector<std::string>& lines,
+                                           const std::string& key) {
+    std::optional<std::string> value;
+    for (const std::string& line : lines)
+        if (auto v = ValueOfLine(line, key))
+            value = std::move(v);
+    return value;
+}
+
+void WriteOptionalValue(std::vector<std::string>& lines, const std::string& key,
+                        const std::string& value) {
+    bool written = false;
+    for (std::string& line : lines) {
+        if (!ValueOfLine(line, key))
+            continue;
+        // Text before the key and from the value's ";" on stays.
+        const size_t keyPos = line.find(key);
+        const size_t equals = line.find('=', keyPos + key.size());
+        const size_t semicolon = line.find(';', equals + 1);
+        line = line.substr(0, keyPos) + key + "=" + value + line.substr(semicolon);
+        written = true;
+    }
+    if (!written)
+        lines.push_back(key + "=" + value + ";");
+}
+
+std::optional<double> CalibrationOf(const std::string& text) {
+    long long tenths = 0;
+    if (!ParseTenths(text, tenths) || tenths < -1000 || tenths > 1000)
+        return std::nullopt;
+    return tenths / 10.0;
+}
+
+std::string CalibrationText(double db) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", std::round(db * 10) / 10 + 0.0);
+    return text;
+}
