@@ -8,6 +8,7 @@ struct Reading {
     int receiver = 1;    // 1 or 2
     double level = 0;    // dBm after calibration, before smoothing
     double smoothed = 0; // dBm as the needle shows it
+    char tag = 0;        // the antenna mark 'A' or 'B' in force, 0: none
 };
 
 // Told of every reading, in order, on the thread that polls.

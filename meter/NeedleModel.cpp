@@ -40,6 +40,7 @@ void TSmeterCore::TakeReading(double level) {
     r.receiver = FRxNumber == 2 ? 2 : 1;
     r.level = reading;
     r.smoothed = FAvgOn ? FLastLevel : reading;
+    r.tag = FReadingTag;
     for (LevelListener* listener : FLevelListeners)
         listener->LevelRead(r);
 }

@@ -172,6 +172,8 @@ public:
     // dB added to every reading before smoothing (the optional setting
     // CalibrationDb; 0 when absent).
     double FCalibrationDb = 0;
+    // The antenna mark ('A', 'B') that readings carry from now on; 0: none.
+    char FReadingTag = 0;
     double FNeedleAngle = kRestAngle;
 
 protected:
