@@ -6,11 +6,13 @@
 #include "ui/controls/UnitAntButton.h"
 #include "ui/meter/ErrorBox.h"
 #include "ui/meter/FaceImage.h"
+#include "ui/meter/FaceMenu.h"
 #include "ui/meter/NeedlePaintBox.h"
 #include "ui/setup/UnitSetup.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,6 +49,7 @@ TFormSmeter::TFormSmeter(const std::string& slotFolder)
     FormCreate(slotFolder);
     // The dialog reads the about texts that the create steps set.
     FormSetup = new TFormSetup(*this, this);
+    FaceMenu = new TFaceMenu(this);
 }
 
 TFormSmeter::~TFormSmeter() {
@@ -328,4 +331,11 @@ bool TFormSmeter::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return true;
+}
+
+// A right click anywhere on the window (the keyboard's menu key too) opens
+// the face's menu; its children leave the event to it.
+void TFormSmeter::contextMenuEvent(QContextMenuEvent* event) {
+    FaceMenu->Popup(event->globalPos());
+    event->accept();
 }

@@ -21,6 +21,7 @@
 class QTimer;
 class TAntButton;
 class TFaceImage;
+class TFaceMenu;
 class TFormSetup;
 class TNeedlePaintBox;
 
@@ -61,6 +62,8 @@ public:
     // Made right after the create steps, and destroyed before anything of
     // the meter goes: its port check works on the meter's port.
     TFormSetup* FormSetup = nullptr;
+    // The right-click menu of the face (and of the whole window).
+    TFaceMenu* FaceMenu = nullptr;
 
     // Meter window handlers of its own buttons.
     void AntButtonSetupClick();
@@ -84,6 +87,7 @@ protected:
     void QuitEventLoop() override;
 
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
