@@ -5,6 +5,7 @@
 #include "serial/EndpointName.h"
 #include "serial/ErrorText.h"
 #include "serial/TcpConnect.h"
+#include "serial/WriteAll.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -116,25 +117,8 @@ OpenState NetLink::Progress() {
 }
 
 void NetLink::Send(std::string_view bytes) {
-    if (!FConnected)
-        return;
-    const auto deadline = Clock::now() + kSendWait;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        // MSG_NOSIGNAL: a peer that has gone raises no SIGPIPE.
-        const ssize_t n = ::send(FFd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            continue;
-        }
-        const int err = n < 0 ? errno : 0;
-        if (err == EINTR)
-            continue;
-        if ((err != EAGAIN && err != EWOULDBLOCK) || Clock::now() >= deadline)
-            return;
-        pollfd p{FFd, POLLOUT, 0};
-        poll(&p, 1, 5);
-    }
+    if (FConnected)
+        WriteAll(FFd, bytes.data(), bytes.size(), kSendWait, true);
 }
 
 size_t NetLink::Receive(char* buffer, size_t size) {

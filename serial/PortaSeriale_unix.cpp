@@ -4,6 +4,7 @@
 #include "serial/PortaSeriale.h"
 #include "serial/TermiosMapping.h"
 #include "serial/UucpLock.h"
+#include "serial/WriteAll.h"
 
 #include <algorithm>
 #include <cctype>
@@ -78,27 +79,6 @@ int BytesWaiting(PortHandle handle) {
     if (ioctl(handle, FIONREAD, &count) != 0)
         return 0;
     return std::max(count, 0);
-}
-
-// Writes all bytes, waiting at most kWriteWait for room; the outcome is not
-// reported.
-void SendAll(PortHandle handle, const uint8_t* bytes, size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + kWriteWait;
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(handle, bytes + done, count - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            continue;
-        }
-        const int err = n < 0 ? errno : 0;
-        if (err == EINTR)
-            continue;
-        if ((err != EAGAIN && err != EWOULDBLOCK) || std::chrono::steady_clock::now() >= deadline)
-            return;
-        pollfd p{handle, POLLOUT, 0};
-        poll(&p, 1, 5);
-    }
 }
 
 // The hint for a device the user may not open: the group that owns it (the
@@ -363,7 +343,7 @@ void TPortaSeriale::WriteText(PortHandle handle, std::u16string_view text) {
     for (size_t i = 0; i < count; ++i)
         IoBuffer[i] = static_cast<uint8_t>(text[i] & 0xFF);
     // A full queue gets a short wait, a gone or failing device none.
-    SendAll(handle, IoBuffer, count);
+    WriteAll(handle, IoBuffer, count, kWriteWait, false);
 }
 
 void TPortaSeriale::ReadText(PortHandle handle, std::u16string& text) {
