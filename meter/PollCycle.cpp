@@ -71,7 +71,9 @@ void TSmeterCore::Timer_CATTimer() {
         PollStep();
         WatchLevels();
     }
-    SetPollTimer(true);
+    // A start whose connect failed has stopped polling in this tick.
+    if (FSynchOn)
+        SetPollTimer(true);
 }
 
 void TSmeterCore::PollStep() {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <netinet/in.h>
@@ -244,6 +245,39 @@ TEST(Reconnect, StartWithTheConsoleAwayShowsTheBoxAndTriesNoMore) {
     s.Ticks(100);
     EXPECT_EQ(LinkHandle(s.core), INVALID_HANDLE_VALUE);
     EXPECT_EQ(s.console.Pty().drain(20ms), "");
+}
+
+// A start on a host that does not answer the connect (its accept queue
+// full) lights Synch at once and never waits; once a second has gone by
+// without an answer, polling stops with the open error box, and the poll
+// timer stays off.
+TEST(Reconnect, StartWhoseConnectGetsNoAnswerStopsWithTheBox) {
+    Listener listener(0);
+    ASSERT_TRUE(listener.ok());
+    FullBacklog backlog(listener);
+    if (!backlog.full())
+        GTEST_SKIP() << "the backlog did not fill";
+    ProbeCore core;
+    core.FPort = std::make_unique<TPortaSeriale>();
+    core.FComPort = LoopbackName(listener.port());
+
+    core.AntButtonSynchClick();
+    EXPECT_TRUE(core.FSynchOn);
+    EXPECT_TRUE(core.errorBoxes.empty());
+    core.Timer_CATTimer();
+    EXPECT_TRUE(core.FSynchOn);
+
+    std::this_thread::sleep_for(NetLink::kOpenWait + 100ms);
+    core.log.clear();
+    core.Timer_CATTimer();
+    EXPECT_FALSE(core.FSynchOn);
+    ASSERT_EQ(core.errorBoxes.size(), 1u);
+    EXPECT_EQ(core.errorBoxes[0], "Impossible to open serial port: " + core.FComPort +
+                                      "\n\rNo answer from " + core.FComPort + " within a second.");
+    EXPECT_EQ(LinkHandle(core), -1);
+    ASSERT_FALSE(core.log.empty());
+    EXPECT_EQ(core.log.back(), "error box");
+    EXPECT_EQ(std::count(core.log.begin(), core.log.end(), "timer on"), 0);
 }
 
 // The local port of a socket: a new attempt is a new socket with a new one.
