@@ -1,0 +1,241 @@
+// The level recording: the s_meter text, the CSV rows, and the file they go
+// to (appending, the header, the flush rule on an injected clock, a write
+// that fails).
+#include "meter/LevelRecorder.h"
+#include "meter/LevelCsv.h"
+#include "meter/SMeterText.h"
+#include "tests/meter/CoreProbe.h"
+#include "tests/meter/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+struct SMeterCase {
+    double dbm;
+    const char* text;
+};
+
+TEST(SMeterText, NearestMarkOfTheIaruScale) {
+    const SMeterCase cases[] = {
+        {-73, "S9"},
+        {-79, "S8"},
+        {-121, "S1"},
+        {-127, "S0"},
+        {-76, "S9"}, // halfway between S8 and S9: the higher mark
+        {-76.1, "S8"},
+        {-124, "S1"},
+        {-124.1, "S0"},
+        {-140, "S0"},
+        {-300, "S0"},
+        {-70, "S9"},
+        {-68.1, "S9"},  // under 5 dB over S9
+        {-68, "S9+10"}, // halfway to S9+10
+        {-63, "S9+10"},
+        {-58.1, "S9+10"},
+        {-58, "S9+20"},
+        {-13, "S9+60"},
+        {7, "S9+80"},
+        {-97, "S5"},
+        {-100, "S5"},
+        {-100.1, "S4"},
+        // Rounded to tenths first, as the row writes the level.
+        {-76.04, "S9"},
+        {-76.05, "S8"},
+    };
+    for (const SMeterCase& c : cases)
+        EXPECT_EQ(SMeterText(c.dbm), c.text) << c.dbm;
+}
+
+TEST(LevelCsv, HeaderAndRows) {
+    EXPECT_STREQ(kLevelCsvHeader, "time_utc,unix_ms,receiver,level_dbm,smoothed_dbm,s_meter,tag\n");
+
+    struct Case {
+        Reading reading;
+        const char* row;
+    };
+    const Case cases[] = {
+        {{1797521405123, 1, -73, -73, 0},
+         "2026-12-17T15:30:05.123Z,1797521405123,1,-73.0,-73.0,S9,\n"},
+        {{1797521405007, 2, -72.5, -80, 'A'},
+         "2026-12-17T15:30:05.007Z,1797521405007,2,-72.5,-80.0,S9,A\n"},
+        {{0, 1, -0.04, 0.04, 'B'}, "1970-01-01T00:00:00.000Z,0,1,0.0,0.0,S9+70,B\n"},
+        {{951782400999, 1, -0.5, -130.25, 0},
+         "2000-02-29T00:00:00.999Z,951782400999,1,-0.5,-130.3,S9+70,\n"},
+        // A mark no reading carries is left out.
+        {{1000, 1, -127, -127, 'x'}, "1970-01-01T00:00:01.000Z,1000,1,-127.0,-127.0,S0,\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LevelCsvRow(c.reading), c.row);
+
+    EXPECT_EQ(UtcTimeText(-1), "1969-12-31T23:59:59.999Z");
+    EXPECT_EQ(DatedRecordingName(1797521405123), "levels-2026-12-17-1530.csv");
+}
+
+Reading At(double level) {
+    return {1797521405123, 1, level, level, 0};
+}
+
+const std::string kRow = LevelCsvRow(At(-73));
+
+// A recorder on a clock the test moves.
+struct ClockedRecorder {
+    int64_t now = 10000;
+    LevelRecorder recorder{[this] { return now; }};
+};
+
+TEST(LevelRecorder, NewEmptyAndFilledFiles) {
+    TempFolder folder;
+    const std::string header = kLevelCsvHeader;
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;
+        std::string after; // after two rows
+    };
+    const Case cases[] = {
+        {"new file", std::nullopt, header + kRow + kRow},
+        {"empty file", "", header + kRow + kRow},
+        {"earlier recording", header + kRow, header + kRow + kRow + kRow},
+        // The row a kill cut short stands alone; the new rows parse.
+        {"cut row", header + "2026-12-17T15:", header + "2026-12-17T15:\n" + kRow + kRow},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.Path() + "/" + c.name + ".csv";
+        if (c.before)
+            WriteBytes(path, *c.before);
+        LevelRecorder recorder;
+        ASSERT_TRUE(recorder.Open(path)) << c.name << ": " << recorder.Error();
+        EXPECT_TRUE(recorder.Recording());
+        recorder.LevelRead(At(-73));
+        recorder.LevelRead(At(-73));
+        recorder.Stop();
+        EXPECT_FALSE(recorder.Recording());
+        EXPECT_EQ(ReadBytes(path), c.after) << c.name;
+        EXPECT_EQ(recorder.Error(), "") << c.name;
+    }
+}
+
+// Rows wait in memory until the oldest is kHoldMs old, when a row comes or
+// at a tick; so with ticks every kHoldMs none waits a second.
+TEST(LevelRecorder, FlushRule) {
+    TempFolder folder;
+    const std::string path = folder.Path() + "/levels.csv";
+    ClockedRecorder r;
+    ASSERT_TRUE(r.recorder.Open(path));
+    const std::string header = kLevelCsvHeader;
+    EXPECT_EQ(ReadBytes(path), header) << "the header goes at once";
+
+    r.recorder.LevelRead(At(-73)); // oldest at 10000
+    r.now += 499;
+    r.recorder.LevelRead(At(-73));
+    r.recorder.Tick();
+    EXPECT_EQ(ReadBytes(path), header);
+    r.now += 1;
+    r.recorder.LevelRead(At(-73)); // the oldest is 500 ms old: all three
+    EXPECT_EQ(ReadBytes(path), header + kRow + kRow + kRow);
+
+    // A quiet link: the tick writes the row once it is due, not before.
+    r.now += 100;
+    r.recorder.LevelRead(At(-73));
+    r.now += 499;
+    r.recorder.Tick();
+    EXPECT_EQ(ReadBytes(path), header + kRow + kRow + kRow);
+    r.now += 1;
+    r.recorder.Tick();
+    EXPECT_EQ(ReadBytes(path), header + kRow + kRow + kRow + kRow);
+
+    // Nothing held: a tick writes nothing, and the next row starts its own
+    // wait.
+    r.now += 5000;
+    r.recorder.Tick();
+    r.recorder.LevelRead(At(-73));
+    EXPECT_EQ(ReadBytes(path), header + kRow + kRow + kRow + kRow);
+    r.recorder.Stop();
+    EXPECT_EQ(ReadBytes(path), header + kRow + kRow + kRow + kRow + kRow);
+}
+
+// The other end of a pipe goes away: the write fails, the recording stops
+// once with one message, and later rows and ticks do nothing.
+TEST(LevelRecorder, WriteFailureStopsOnce) {
+    std::signal(SIGPIPE, SIG_IGN);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ClockedRecorder r;
+    std::vector<std::string> messages;
+    r.recorder.SetOnFailure([&](const std::string& text) { messages.push_back(text); });
+    ASSERT_TRUE(r.recorder.Attach(pipeEnds[1]));
+    char header[128] = {};
+    ASSERT_GT(::read(pipeEnds[0], header, sizeof header), 0);
+    EXPECT_STREQ(header, kLevelCsvHeader) << "a pipe gets the header";
+    ::close(pipeEnds[0]);
+
+    for (int i = 0; i < 30; ++i) {
+        r.recorder.LevelRead(At(-73));
+        r.now += 40;
+        r.recorder.Tick();
+    }
+    r.recorder.Stop();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Recording stopped: standard output cannot be written.\n\rBroken pipe.");
+    EXPECT_EQ(r.recorder.Error(), messages[0]);
+    EXPECT_FALSE(r.recorder.Recording());
+    EXPECT_GE(::fcntl(pipeEnds[1], F_GETFD), 0) << "the caller's descriptor stays open";
+    ::close(pipeEnds[1]);
+}
+
+// Files that take nothing are refused at the start, with the reason.
+TEST(LevelRecorder, OpenRefused) {
+    TempFolder folder;
+    ::mkdir((folder.Path() + "/folder.csv").c_str(), 0700);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/dev/full", "No space left on device."},
+        {folder.Path() + "/folder.csv", "Is a directory."},
+        {folder.Path() + "/missing/levels.csv", "No such file or directory."},
+    };
+    for (const Case& c : cases) {
+        LevelRecorder recorder;
+        EXPECT_FALSE(recorder.Open(c.path)) << c.path;
+        EXPECT_FALSE(recorder.Recording());
+        EXPECT_EQ(recorder.Error(), "Levels cannot be recorded to " + c.path + "\n\r" + c.reason);
+    }
+}
+
+// As the meter feeds it: the level after calibration, the smoothed level
+// the needle shows, the receiver and the antenna mark.
+TEST(LevelRecorder, ReadingsOfTheMeter) {
+    TempFolder folder;
+    const std::string path = folder.Path() + "/levels.csv";
+    ProbeCore core;
+    LevelRecorder recorder;
+    ASSERT_TRUE(recorder.Open(path));
+    core.AddLevelListener(&recorder);
+    core.FCalibrationDb = -2.5;
+    core.FRxNumber = 2;
+    core.FAvgOn = true;
+    core.FAvgStep = 2;
+    core.FReadingTag = 'B';
+    core.TakeReading(-70);
+    core.TakeReading(-90); // the needle falls one step of 2 dB
+    core.RemoveLevelListener(&recorder);
+    core.TakeReading(-50);
+    recorder.Stop();
+
+    std::istringstream lines(ReadBytes(path));
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::string> rows;
+    while (std::getline(lines, line))
+        rows.push_back(line.substr(line.find(',', line.find(',') + 1) + 1));
+    EXPECT_EQ(rows, (std::vector<std::string>{"2,-72.5,-72.5,S9,B", "2,-92.5,-74.5,S6,B"}));
+}
+
+} // namespace
