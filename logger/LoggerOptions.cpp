@@ -1,0 +1,118 @@
+#include "logger/LoggerOptions.h"
+
+#include "meter/OptionalSettings.h"
+#include "serial/DecimalText.h"
+
+namespace {
+
+LoggerChoice Refused(std::string why) {
+    LoggerChoice choice;
+    choice.action = LoggerAction::Refuse;
+    choice.refusal = std::move(why);
+    return choice;
+}
+
+bool WholeIn(const std::string& text, long long min, long long max, long long& value) {
+    return ParseDecimal(text, value) && value >= min && value <= max;
+}
+
+} // namespace
+
+LoggerChoice ReadLoggerOptions(int argc, const char* const* argv, int minIntervalMs,
+                               int maxIntervalMs) {
+    LoggerChoice choice;
+    LoggerOptions& o = choice.options;
+    bool havePort = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            choice.action = LoggerAction::Help;
+            return choice;
+        }
+        if (argument == "--version") {
+            choice.action = LoggerAction::Version;
+            return choice;
+        }
+        if (argument.empty() || argument[0] != '-') {
+            if (havePort)
+                return Refused("unexpected argument: " + argument + " (one port only)");
+            o.port = argument;
+            havePort = true;
+            continue;
+        }
+        const size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        if (name != "--receiver" && name != "--interval" && name != "--seconds" &&
+            name != "--calibration" && name != "--out")
+            return Refused("unknown option: " + argument);
+        std::string value;
+        if (equals != std::string::npos)
+            value = argument.substr(equals + 1);
+        else if (++i < argc)
+            value = argv[i];
+        else
+            return Refused(name + " needs a value");
+
+        long long number = 0;
+        if (name == "--receiver") {
+            if (!WholeIn(value, 1, 2, number))
+                return Refused("--receiver takes 1 or 2, not \"" + value + "\"");
+            o.receiver = static_cast<int>(number);
+        } else if (name == "--interval") {
+            if (!WholeIn(value, minIntervalMs, maxIntervalMs, number))
+                return Refused("--interval takes " + std::to_string(minIntervalMs) + " to " +
+                               std::to_string(maxIntervalMs) + " ms, not \"" + value + "\"");
+            o.intervalMs = static_cast<int>(number);
+        } else if (name == "--seconds") {
+            if (!WholeIn(value, 1, 999999999999, number))
+                return Refused("--seconds takes a whole number above 0, not \"" + value + "\"");
+            o.seconds = number;
+        } else if (name == "--calibration") {
+            // As the settings file's CalibrationDb takes it.
+            const std::optional<double> db = CalibrationOf(value);
+            if (!db)
+                return Refused("--calibration takes dB from -100.0 to 100.0 with at most one "
+                               "decimal place, not \"" +
+                               value + "\"");
+            o.calibrationDb = *db;
+        } else {
+            if (value.empty())
+                return Refused("--out needs a file name");
+            o.out = value;
+        }
+    }
+    if (!havePort || o.port.empty())
+        return Refused("no port given");
+    return choice;
+}
+
+std::string LoggerUsage(int minIntervalMs, int maxIntervalMs) {
+    return "Usage: vorrim-rozi-log PORT [--receiver 1|2] [--interval MS] [--seconds N]\n"
+           "                       [--calibration DB] [--out FILE]\n"
+           "       vorrim-rozi-log --help | --version\n"
+           "\n"
+           "Reads the signal level of a receiver from PORT as the vorrim-rozi meter does,\n"
+           "with no display, and writes one CSV row per reading to standard output or\n"
+           "FILE, the same rows as the meter's recording:\n"
+           "  time_utc,unix_ms,receiver,level_dbm,smoothed_dbm,s_meter,tag\n"
+           "PORT is any port name the meter takes: COMn, a device path, HOST:PORT,\n"
+           "rigctld:HOST[:PORT], ... (see vorrim-rozi(1)).\n"
+           "\n"
+           "Options:\n"
+           "      --receiver 1|2    the receiver to read (1)\n"
+           "      --interval MS     the poll tick, " +
+           std::to_string(minIntervalMs) + " to " + std::to_string(maxIntervalMs) +
+           " ms (20); a reading takes two\n"
+           "      --seconds N       end after N seconds (run until a signal)\n"
+           "      --calibration DB  dB added to every reading, -100.0 to 100.0 (0)\n"
+           "      --out FILE        append to FILE, made when missing (standard output);\n"
+           "                        the header only in a new or empty file\n"
+           "  -h, --help            print this help and end\n"
+           "      --version         print the version and end\n"
+           "\n"
+           "Rows reach the output within a second. A console that goes away is opened\n"
+           "again about once a second until it is back. SIGTERM and SIGINT write what is\n"
+           "held and end with status 0; status 1: the port does not open at the start,\n"
+           "or the output cannot be written (one line on standard error says why);\n"
+           "status 2: a wrong command line.\n";
+}

@@ -1,0 +1,32 @@
+// The logger's command line:
+//   vorrim-rozi-log PORT [--receiver 1|2] [--interval MS] [--seconds N]
+//                   [--calibration DB] [--out FILE]
+// Options come before or after PORT, their value as the next argument or
+// after "=".
+#pragma once
+
+#include <string>
+
+struct LoggerOptions {
+    std::string port;
+    int receiver = 1;
+    int intervalMs = 20;   // the meter's default poll tick
+    long long seconds = 0; // 0: until a signal
+    double calibrationDb = 0;
+    std::string out; // empty: standard output
+};
+
+enum class LoggerAction { Run, Help, Version, Refuse };
+
+struct LoggerChoice {
+    LoggerAction action = LoggerAction::Run;
+    LoggerOptions options;
+    std::string refusal; // why the command line is refused, one sentence
+};
+
+// The interval is taken from minIntervalMs to maxIntervalMs, the meter's own
+// bounds.
+LoggerChoice ReadLoggerOptions(int argc, const char* const* argv, int minIntervalMs,
+                               int maxIntervalMs);
+
+std::string LoggerUsage(int minIntervalMs, int maxIntervalMs);
