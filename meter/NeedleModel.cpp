@@ -19,6 +19,8 @@ void TSmeterCore::SetLevel(double level) {
         FLastLevel = level;
     }
     FNeedleAngle = AngleForLevel(level);
+    if (FPeakHoldOn)
+        FPeakHold.Take(level, FClockMs());
     FLevelTaken = true;
     if (FReadingReplies)
         FRepaintPending = true;

@@ -32,11 +32,22 @@ std::string WrittenCalibration(const TSmeterCore& meter) {
     return CalibrationText(meter.FCalibrationDb);
 }
 
+// PeakHold: 1 switches it on; 0, anything else or no line leave it off.
+void ReadPeakHold(TSmeterCore& meter, const std::optional<std::string>& text) {
+    long long value = 0;
+    meter.FPeakHoldOn = text && ParseDecimal(*text, value) && value == 1;
+}
+
+std::string WrittenPeakHold(const TSmeterCore& meter) {
+    return meter.FPeakHoldOn ? "1" : "0";
+}
+
 } // namespace
 
 const std::vector<OptionalSetting>& OptionalSettings() {
     static const std::vector<OptionalSetting> settings = {
         {"CalibrationDb", ReadCalibration, WrittenCalibration},
+        {"PeakHold", ReadPeakHold, WrittenPeakHold},
     };
     return settings;
 }

@@ -48,6 +48,7 @@ void TSmeterCore::AntButtonSynchOnClick() {
     UpdateFace();
     SetPollTimer(false);
     FLastLevel = kNoLevel;
+    FPeakHold.Clear();
     SetLevel(-140);
     CloseCatPort();
 }
@@ -105,6 +106,7 @@ void TSmeterCore::RestNeedle() {
         return;
     FResting = true;
     FLastLevel = kNoLevel;
+    FPeakHold.Clear();
     SetLevel(-140);
     FLastLevel = kNoLevel;
     FLevelTaken = false;

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "meter/LevelListener.h"
 #include "meter/NeedleAngle.h"
+#include "meter/PeakHold.h"
 #include "serial/PortaSeriale.h"
 
 // A run of this many received characters without ";" is no reply but noise (a
@@ -115,6 +117,14 @@ public:
     // FAvgStep := 2 to the power FAvgType.
     void DeriveAvgStep();
 
+    // --- Peak hold (PeakHold.cpp) ---
+    // Switches the peak mark on or off and repaints; it starts afresh either
+    // way, from the next level.
+    void SetPeakHold(bool on);
+    // Where the peak mark points; none while peak hold is off, before a
+    // level, and while the peak lies at the needle's rest.
+    std::optional<double> PeakMarkAngle() const;
+
     // --- Configuration file (ConfigFile.cpp) ---
     // A file of fewer lines ends the program at start; none is ever written.
     static constexpr size_t kMinConfigLines = 8;
@@ -175,6 +185,12 @@ public:
     // The antenna mark ('A', 'B') that readings carry from now on; 0: none.
     char FReadingTag = 0;
     double FNeedleAngle = kRestAngle;
+    // Peak hold (the optional setting PeakHold; off when absent), fed by
+    // SetLevel with the level shown and FClockMs's time, cleared when the
+    // needle rests or stops.
+    bool FPeakHoldOn = false;
+    TPeakHold FPeakHold;
+    int64_t (*FClockMs)() = SteadyMs;
 
 protected:
     // The window's side of the steps. Every hook is pure, so that a window
