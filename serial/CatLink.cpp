@@ -2,6 +2,7 @@
 #include "serial/CatLink.h"
 
 #include "serial/EndpointName.h"
+#include "serial/GqrxLink.h"
 #include "serial/RigctldLink.h"
 #include "serial/SerialLink.h"
 #include "serial/TcpCatLink.h"
@@ -41,6 +42,8 @@ std::unique_ptr<CatLink> MakeCatLink(const std::string& name, TPortaSeriale& por
         return std::make_unique<TcpCatLink>(name, endpoint.host, endpoint.port);
     case EndpointKind::Rigctld:
         return std::make_unique<RigctldLink>(name, endpoint.host, endpoint.port);
+    case EndpointKind::Gqrx:
+        return std::make_unique<GqrxLink>(name, endpoint.host, endpoint.port);
     case EndpointKind::Invalid:
         return std::make_unique<UnusableLink>(name, endpoint.problem);
     case EndpointKind::Serial:

@@ -4,12 +4,24 @@
 #include "serial/DecimalText.h"
 
 #include <cctype>
+#include <cstring>
 #include <strings.h>
 
 namespace {
 
-constexpr char kRigctldPrefix[] = "rigctld:";
-constexpr size_t kRigctldPrefixSize = sizeof kRigctldPrefix - 1;
+// Names of links that speak another program's protocol: the prefix, in any
+// case, then HOST[:PORT].
+struct Prefixed {
+    const char* prefix;
+    EndpointKind kind;
+    unsigned defaultPort;
+    const char* example;
+};
+
+constexpr Prefixed kPrefixed[] = {
+    {"rigctld:", EndpointKind::Rigctld, kRigctldDefaultPort, "rigctld:localhost:4532"},
+    {"gqrx:", EndpointKind::Gqrx, kGqrxDefaultPort, "gqrx:localhost:7356"},
+};
 
 // 1 to 65535 written in decimal digits only; 0 for anything else.
 unsigned PortNumber(const std::string& text) {
@@ -84,6 +96,10 @@ Endpoint HostAndPort(EndpointKind kind, const std::string& text, unsigned defaul
         return Invalid("No host was given: write it as in " + example + ".");
     if (host.find('/') != std::string::npos)
         return Invalid("\"" + host + "\" is no host name: write it as in " + example + ".");
+    // "gqrx:7356" means the port, but would be taken as the address 0.0.28.188.
+    if (AllDigits(host))
+        return Invalid("\"" + host + "\" is a port number, not a host: write it as in " + example +
+                       ".");
     unsigned port = defaultPort;
     if (hasPort || defaultPort == 0) {
         port = PortNumber(portText);
@@ -98,10 +114,11 @@ Endpoint HostAndPort(EndpointKind kind, const std::string& text, unsigned defaul
 Endpoint ParseEndpointName(const std::string& name) {
     if (name.empty() || name[0] == '/')
         return {};
-    if (name.size() >= kRigctldPrefixSize &&
-        strncasecmp(name.c_str(), kRigctldPrefix, kRigctldPrefixSize) == 0)
-        return HostAndPort(EndpointKind::Rigctld, name.substr(kRigctldPrefixSize),
-                           kRigctldDefaultPort, "rigctld:localhost:4532");
+    for (const Prefixed& p : kPrefixed) {
+        const size_t size = std::strlen(p.prefix);
+        if (name.size() >= size && strncasecmp(name.c_str(), p.prefix, size) == 0)
+            return HostAndPort(p.kind, name.substr(size), p.defaultPort, p.example);
+    }
     if (name[0] == '[')
         return HostAndPort(EndpointKind::Tcp, name, 0, "[::1]:13013");
 

@@ -11,19 +11,22 @@
 //   "rigctld:HOST", "rigctld:HOST:PORT", "rigctld:[::1]:4532"
 //                                              Hamlib's rigctld network
 //                                              protocol (port 4532 if none)
+//   "gqrx:HOST", "gqrx:HOST:PORT"              gqrx's remote control (port
+//                                              7356 if none)
 // Serial names never change meaning: a name beginning with "/" is a device,
 // and so is every name without ":" and every name whose part after the last
 // ":" is not a port number or whose part before it holds a "/".
-enum class EndpointKind { Serial, Tcp, Rigctld, Invalid };
+enum class EndpointKind { Serial, Tcp, Rigctld, Gqrx, Invalid };
 
 struct Endpoint {
     EndpointKind kind = EndpointKind::Serial;
-    std::string host;    // Tcp, Rigctld: a name or address, without brackets
-    unsigned port = 0;   // Tcp, Rigctld: 1 to 65535
+    std::string host;    // network kinds: a name or address, without brackets
+    unsigned port = 0;   // network kinds: 1 to 65535
     std::string problem; // Invalid: why, as a sentence for the user
 };
 
 inline constexpr unsigned kRigctldDefaultPort = 4532;
+inline constexpr unsigned kGqrxDefaultPort = 7356;
 
 Endpoint ParseEndpointName(const std::string& name);
 

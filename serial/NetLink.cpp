@@ -106,9 +106,12 @@ OpenState NetLink::Progress() {
         return state;
     }
     if (state == OpenState::Failed) {
-        if (FAttempt->Refused())
-            return Failed(LinkError::Refused,
-                          "Connection refused by " + FLabel + ": no program listens on that port.");
+        if (FAttempt->Refused()) {
+            const std::string advice = RefusedAdvice();
+            return Failed(LinkError::Refused, "Connection refused by " + FLabel +
+                                                  ": no program listens on that port." +
+                                                  (advice.empty() ? "" : " " + advice));
+        }
         return Failed(LinkError::Network, FLabel + ": " + ErrorSentence(FAttempt->OtherError()));
     }
     if (Clock::now() - FBegun >= kOpenWait)

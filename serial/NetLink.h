@@ -39,6 +39,9 @@ protected:
     size_t Receive(char* buffer, size_t size);
     // A new connection is made: the kind forgets what it knew of the last.
     virtual void Connected() {}
+    // Said after the sentence of a refused connection: how to make the other
+    // end listen, for a program that does not by default. Empty: nothing.
+    virtual std::string RefusedAdvice() const { return {}; }
 
     const std::string& Label() const { return FLabel; }
 

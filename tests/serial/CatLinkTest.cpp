@@ -1,6 +1,7 @@
 // Which link a port name makes: the kind, the name it keeps, and for a name
 // that can be no port, the reason every open gives.
 #include "serial/CatLink.h"
+#include "serial/GqrxLink.h"
 #include "serial/PortaSeriale.h"
 #include "serial/RigctldLink.h"
 #include "serial/SerialLink.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-enum class Kind { Serial, Tcp, Rigctld, Unusable };
+enum class Kind { Serial, Tcp, Rigctld, Gqrx, Unusable };
 
 struct MadeCase {
     const char* name;
@@ -32,6 +33,8 @@ Kind KindOf(const CatLink& link) {
         return Kind::Tcp;
     if (dynamic_cast<const RigctldLink*>(&link))
         return Kind::Rigctld;
+    if (dynamic_cast<const GqrxLink*>(&link))
+        return Kind::Gqrx;
     return Kind::Unusable;
 }
 
@@ -45,7 +48,7 @@ TEST_P(MadeLinks, HaveTheKindOfTheName) {
     ASSERT_TRUE(link);
     EXPECT_EQ(KindOf(*link), c.kind);
     EXPECT_EQ(link->Name(), c.name);
-    EXPECT_EQ(link->SpeaksCat(), c.kind != Kind::Rigctld);
+    EXPECT_EQ(link->SpeaksCat(), c.kind != Kind::Rigctld && c.kind != Kind::Gqrx);
     EXPECT_EQ(link->Handle(), -1);
     EXPECT_EQ(link->Error(), LinkError::None);
     if (c.kind != Kind::Unusable)
@@ -64,6 +67,7 @@ TEST_P(MadeLinks, HaveTheKindOfTheName) {
 constexpr auto S = Kind::Serial;
 constexpr auto T = Kind::Tcp;
 constexpr auto R = Kind::Rigctld;
+constexpr auto G = Kind::Gqrx;
 constexpr auto X = Kind::Unusable;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         MadeCase{"127.0.0.1:13013", T, ""}, MadeCase{"localhost:19090", T, ""},
         MadeCase{"[::1]:13013", T, ""}, MadeCase{"rigctld:localhost", R, ""},
         MadeCase{"rigctld:127.0.0.1:4599", R, ""}, MadeCase{"RIGCTLD:[::1]", R, ""},
+        MadeCase{"gqrx:localhost", G, ""}, MadeCase{"gqrx:127.0.0.1:7356", G, ""},
         MadeCase{"127.0.0.1:70000", X,
                  "The network port in \"127.0.0.1:70000\" must be a number from 1 to 65535, as "
                  "in 127.0.0.1:13013."},
@@ -81,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         MadeCase{"rigctld:h:x", X,
                  "The network port in \"h:x\" must be a number from 1 to 65535, as in "
                  "rigctld:localhost:4532."},
+        MadeCase{"gqrx:7356", X,
+                 "\"7356\" is a port number, not a host: write it as in gqrx:localhost:7356."},
         MadeCase{"::1:13013", X, "Write an IPv6 address in brackets, as in [::1]:13013."},
         MadeCase{"[::1:13013", X, "The address in \"[::1:13013\" lacks its closing \"]\"."}));
 

@@ -11,7 +11,7 @@ namespace {
 struct NameCase {
     const char* name;
     EndpointKind kind;
-    const char* host; // for Tcp and Rigctld
+    const char* host; // for the network kinds
     unsigned port;
 };
 
@@ -22,6 +22,7 @@ std::ostream& operator<<(std::ostream& out, const NameCase& c) {
 constexpr auto S = EndpointKind::Serial;
 constexpr auto T = EndpointKind::Tcp;
 constexpr auto R = EndpointKind::Rigctld;
+constexpr auto G = EndpointKind::Gqrx;
 constexpr auto X = EndpointKind::Invalid;
 
 class EndpointNames : public ::testing::TestWithParam<NameCase> {};
@@ -30,7 +31,7 @@ TEST_P(EndpointNames, ParseAsExpected) {
     const NameCase& c = GetParam();
     const Endpoint e = ParseEndpointName(c.name);
     EXPECT_EQ(e.kind, c.kind);
-    if (c.kind == T || c.kind == R) {
+    if (c.kind == T || c.kind == R || c.kind == G) {
         EXPECT_EQ(e.host, c.host);
         EXPECT_EQ(e.port, c.port);
     }
@@ -58,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"rigctld:127.0.0.1:4599", R, "127.0.0.1", 4599},
         NameCase{"RigCtlD:shack:4533", R, "shack", 4533}, NameCase{"rigctld:[::1]", R, "::1", 4532},
         NameCase{"rigctld:[::1]:4000", R, "::1", 4000},
+        // gqrx, the port 7356 unless given.
+        NameCase{"gqrx:localhost", G, "localhost", 7356},
+        NameCase{"gqrx:127.0.0.1:7357", G, "127.0.0.1", 7357},
+        NameCase{"GQRX:sdr.lan", G, "sdr.lan", 7356}, NameCase{"gqrx:[::1]:7356", G, "::1", 7356},
+        NameCase{"gqrx", S, "", 0},
         // Network names that cannot work, with a reason instead of a device.
         NameCase{"h:0", X, "", 0}, NameCase{"h:65536", X, "", 0}, NameCase{"h:123456", X, "", 0},
         NameCase{"::1:13013", X, "", 0}, NameCase{"[::1]", X, "", 0},
@@ -65,7 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"[]:13013", X, "", 0}, NameCase{"rigctld:", X, "", 0},
         NameCase{"rigctld::4532", X, "", 0}, NameCase{"rigctld:h:", X, "", 0},
         NameCase{"rigctld:h:x", X, "", 0}, NameCase{"rigctld:::1", X, "", 0},
-        NameCase{"rigctld:/dev/ttyUSB0", X, "", 0}));
+        NameCase{"rigctld:/dev/ttyUSB0", X, "", 0}, NameCase{"gqrx:", X, "", 0},
+        NameCase{"gqrx:h:0", X, "", 0}, NameCase{"gqrx:h:x", X, "", 0},
+        // A port alone is no host (it would be read as a numeric address).
+        NameCase{"gqrx:7356", X, "", 0}, NameCase{"rigctld:4532", X, "", 0}));
 
 TEST(EndpointLabel, BracketsOnlyIpv6Addresses) {
     EXPECT_EQ(EndpointLabel("127.0.0.1", 13013), "127.0.0.1:13013");

@@ -29,7 +29,7 @@ std::string Refused(const std::string& label) {
     return "Connection refused by " + label + ": no program listens on that port.";
 }
 
-// Both kinds of network link share the open: the prefix of the port name
+// Every kind of network link shares the open: the prefix of the port name
 // chooses the kind.
 class NoAnswer : public ::testing::TestWithParam<const char*> {};
 
@@ -70,7 +70,7 @@ TEST_P(NoAnswer, OpenNeverHoldsTheCallerAndFailsAfterASecond) {
     EXPECT_EQ(handle, INVALID_HANDLE_VALUE); // the serial port's field is not theirs
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, NoAnswer, ::testing::Values("", "rigctld:"));
+INSTANTIATE_TEST_SUITE_P(Kinds, NoAnswer, ::testing::Values("", "rigctld:", "gqrx:"));
 
 // The refusal may come before Begin returns or just after; either way it is
 // told the same.

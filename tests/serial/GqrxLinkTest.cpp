@@ -1,0 +1,357 @@
+// The gqrx link: the meter's requests as gqrx remote-control queries on the
+// wire, the answers as levels in dBFS, check answers and refusals; then
+// polling and the port check through it, against a small gqrx played by the
+// test (what the real gqrx answers: its level with one decimal place, its
+// frequency in hertz, "RPRT 1" for what it does not know).
+#include "serial/GqrxLink.h"
+#include "meter/NeedleAngle.h"
+#include "meter/PortCheck.h"
+#include "tests/serial/OpenLink.h"
+#include "tests/support/QuietCore.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Levels = std::vector<double>;
+
+const char kRefusedAdvice[] = "gqrx's remote control is off until it is switched on in gqrx: "
+                              "Tools > Remote control (its port is set in Tools > Remote control "
+                              "settings).";
+const char kTurnedAway[] = "gqrx closed the connection without an answer: add this computer to "
+                           "the allowed hosts in gqrx, Tools > Remote control settings.";
+
+// The test plays gqrx at the other end (peer).
+class FakeGqrx : public LinkedTo<GqrxLink> {
+protected:
+    // Sends bytes from gqrx and lets the link read them all.
+    LinkInput Deliver(const std::string& bytes) {
+        LinkInput input;
+        Deliver(bytes, input);
+        return input;
+    }
+    void Deliver(const std::string& bytes, LinkInput& input) {
+        ASSERT_TRUE(peer->Write(bytes));
+        ASSERT_TRUE(waitFor([&] { return bytesWaiting(link->Handle()) >= bytes.size(); }));
+        link->Read(input);
+        EXPECT_EQ(bytesWaiting(link->Handle()), 0u);
+    }
+    // What the link has sent, waited for until nothing more comes.
+    std::string Sent() { return peer->Read(4096, 200ms); }
+};
+
+struct ExchangeCase {
+    const char* requests; // L: level of receiver 1, R: of receiver 2, C: check
+    const char* sent;     // to gqrx
+    const char* answer;   // from gqrx
+    Levels levels;        // dBFS
+    int checkAnswers;
+    const char* lastRefusal;
+};
+
+std::ostream& operator<<(std::ostream& out, const ExchangeCase& c) {
+    return out << c.requests << " / " << c.answer;
+}
+
+class Exchanges : public FakeGqrx, public ::testing::WithParamInterface<ExchangeCase> {};
+
+TEST_P(Exchanges, QueriesOutAnswersIn) {
+    const ExchangeCase& c = GetParam();
+    EXPECT_FALSE(link->SpeaksCat());
+    for (const char* r = c.requests; *r; ++r) {
+        if (*r == 'C')
+            link->RequestCheck();
+        else
+            link->RequestLevel(*r == 'L' ? u"ZZSM0" : u"ZZSM1");
+    }
+    EXPECT_EQ(Sent(), c.sent);
+    const LinkInput got = Deliver(c.answer);
+    EXPECT_EQ(got.levels, c.levels);
+    EXPECT_EQ(got.checkAnswers, c.checkAnswers);
+    EXPECT_EQ(got.lastRefusal, c.lastRefusal);
+    EXPECT_EQ(got.text, u"");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Exchanges,
+    ::testing::Values(
+        // The level as gqrx gives it, tenths kept: no question about a VFO
+        // first, as rigctld gets.
+        ExchangeCase{"L", "l STRENGTH\n", "-40.0\n", {-40.0}, 0, ""},
+        ExchangeCase{"L", "l STRENGTH\n", "-40.3\n", {-40.3}, 0, ""},
+        ExchangeCase{"L", "l STRENGTH\n", "-87\r\n", {-87.0}, 0, ""},
+        ExchangeCase{"L", "l STRENGTH\n", "+0.5\n", {0.5}, 0, ""},
+        // Receiver 2 reads the same level.
+        ExchangeCase{"R", "l STRENGTH\n", "-60.1\n", {-60.1}, 0, ""},
+        ExchangeCase{"LR", "l STRENGTH\nl STRENGTH\n", "-60.1\n-61.0\n", {-60.1, -61.0}, 0, ""},
+        ExchangeCase{"C", "f\n", "145500000\n", {}, 1, ""},
+        ExchangeCase{"LC", "l STRENGTH\nf\n", "-70.0\n145500000\n", {-70.0}, 1, ""},
+        // The receiver stopped: about -200, which is no level.
+        ExchangeCase{"L", "l STRENGTH\n", "-200.0\n", {}, 0, ""},
+        ExchangeCase{"L", "l STRENGTH\n", "-150.0\n", {}, 0, ""},
+        ExchangeCase{"L", "l STRENGTH\n", "-149.9\n", {-149.9}, 0, ""},
+        ExchangeCase{"LLL",
+                     "l STRENGTH\nl STRENGTH\nl STRENGTH\n",
+                     "-50.0\n-200.0\n-51.0\n",
+                     {-50.0, -51.0},
+                     0,
+                     ""},
+        // An error answer gives no level, says why, and the next answer still
+        // finds its query.
+        ExchangeCase{"L", "l STRENGTH\n", "RPRT 1\n", {}, 0, "gqrx answered RPRT 1 to l STRENGTH."},
+        ExchangeCase{"C", "f\n", "RPRT 1\n", {}, 0, "gqrx answered RPRT 1 to f."},
+        ExchangeCase{
+            "LC", "l STRENGTH\nf\n", "RPRT 1\n7\n", {}, 1, "gqrx answered RPRT 1 to l STRENGTH."},
+        // Answers that say nothing, and lines nobody asked for.
+        ExchangeCase{"L", "l STRENGTH\n", "S9\n", {}, 0, ""},
+        ExchangeCase{"L", "l STRENGTH\n", "-40.35\n", {}, 0, ""},
+        ExchangeCase{"C", "f\n", "\n", {}, 0, ""}, ExchangeCase{"C", "f\n", "VFO A\n", {}, 0, ""},
+        ExchangeCase{"", "", "-40.0\n145500000\n", {}, 0, ""}));
+
+TEST_F(FakeGqrx, AnswersSplitAcrossReadsAreJoined) {
+    link->RequestLevel(u"ZZSM0");
+    EXPECT_EQ(Sent(), "l STRENGTH\n");
+    LinkInput input;
+    Deliver("-4", input);
+    Deliver("0.", input);
+    EXPECT_TRUE(input.levels.empty());
+    Deliver("3\n", input);
+    EXPECT_EQ(input.levels, Levels{-40.3});
+}
+
+TEST_F(FakeGqrx, SendsNoMoreThanItsCapOfUnansweredQueries) {
+    for (size_t i = 0; i < GqrxLink::kMaxPending + 3; ++i)
+        link->RequestLevel(u"ZZSM0");
+    std::string lines;
+    for (size_t i = 0; i < GqrxLink::kMaxPending; ++i)
+        lines += "l STRENGTH\n";
+    EXPECT_EQ(Sent(), lines);
+    EXPECT_EQ(Deliver("-40.0\n").levels, Levels{-40.0});
+    link->RequestLevel(u"ZZSM0");
+    link->RequestLevel(u"ZZSM0");
+    EXPECT_EQ(Sent(), "l STRENGTH\n");
+}
+
+// gqrx takes a connection from a host it does not allow and closes it at
+// once: the port check shows why instead of a bare "Error". A gqrx that quits
+// after it has answered is only a lost link.
+TEST_F(FakeGqrx, AConnectionClosedBeforeAnyAnswerSaysWhy) {
+    link->RequestCheck();
+    peer->Close();
+    const LinkInput turnedAway =
+        ReadUntil(*link, [](const LinkInput& in) { return !in.lastRefusal.empty(); });
+    EXPECT_EQ(turnedAway.lastRefusal, kTurnedAway);
+    EXPECT_EQ(turnedAway.checkAnswers, 0);
+    EXPECT_TRUE(link->Lost());
+
+    // A new connection that answers, then ends.
+    link->Close();
+    ASSERT_EQ(Open(*link), OpenState::Connected) << link->ErrorText();
+    peer = std::make_unique<Peer>(listener.Accept());
+    ASSERT_TRUE(peer->ok());
+    link->RequestCheck();
+    EXPECT_EQ(Sent(), "f\n");
+    EXPECT_EQ(Deliver("145500000\n").checkAnswers, 1);
+    peer->Close();
+    EXPECT_TRUE(waitFor([&] { return link->Lost(); }));
+    LinkInput after;
+    link->Read(after);
+    EXPECT_EQ(after.lastRefusal, "");
+
+    // And the next one that is turned away says so again.
+    link->Close();
+    ASSERT_EQ(Open(*link), OpenState::Connected) << link->ErrorText();
+    peer = std::make_unique<Peer>(listener.Accept());
+    ASSERT_TRUE(peer->ok());
+    peer->Close();
+    EXPECT_EQ(
+        ReadUntil(*link, [](const LinkInput& in) { return !in.lastRefusal.empty(); }).lastRefusal,
+        kTurnedAway);
+}
+
+// A new connection starts afresh: nothing of the last one's unanswered
+// queries or half line.
+TEST_F(FakeGqrx, ANewConnectionForgetsTheLast) {
+    link->RequestLevel(u"ZZSM0");
+    link->RequestCheck();
+    EXPECT_EQ(Sent(), "l STRENGTH\nf\n");
+    Deliver("-4");
+    peer->Close();
+    EXPECT_TRUE(waitFor([&] { return link->Lost(); }));
+    link->Close();
+    ASSERT_EQ(Open(*link), OpenState::Connected) << link->ErrorText();
+    peer = std::make_unique<Peer>(listener.Accept());
+    ASSERT_TRUE(peer->ok());
+    link->RequestCheck();
+    EXPECT_EQ(Sent(), "f\n");
+    const LinkInput got = Deliver("145500000\n");
+    EXPECT_EQ(got.checkAnswers, 1);
+    EXPECT_TRUE(got.levels.empty());
+}
+
+// gqrx's remote control is off until the user switches it on: the refusal
+// says where, after the sentence every network link gives.
+TEST(GqrxLinkOpen, RefusedConnectionSaysHowToSwitchTheRemoteControlOn) {
+    unsigned free = 0;
+    {
+        Listener gone;
+        free = gone.port();
+    }
+    GqrxLink link("gqrx:" + LoopbackName(free), "127.0.0.1", free);
+    EXPECT_EQ(Open(link), OpenState::Failed);
+    EXPECT_EQ(link.Error(), LinkError::Refused);
+    EXPECT_EQ(link.ErrorText(), "Connection refused by " + LoopbackName(free) +
+                                    ": no program listens on that port. " + kRefusedAdvice);
+    // Asked again, as polling and the box do, it says the same once.
+    EXPECT_EQ(link.Progress(), OpenState::Failed);
+    EXPECT_EQ(link.ErrorText(), "Connection refused by " + LoopbackName(free) +
+                                    ": no program listens on that port. " + kRefusedAdvice);
+}
+
+// The meter's side of gqrx: each line that came is answered as gqrx answers
+// it, the level being whatever the test sets.
+class GqrxPeer {
+public:
+    explicit GqrxPeer(int fd) : peer_(fd) {}
+    bool ok() const { return peer_.ok(); }
+    std::string level = "-40.0";
+
+    void Serve() {
+        received_ += peer_.Read(4096, 5ms);
+        for (size_t end; (end = received_.find('\n')) != std::string::npos;) {
+            const std::string line = received_.substr(0, end);
+            received_.erase(0, end + 1);
+            if (line == "l STRENGTH")
+                peer_.Write(level + "\n");
+            else if (line == "f")
+                peer_.Write("145500000\n");
+            else
+                peer_.Write("RPRT 1\n");
+        }
+    }
+
+private:
+    Peer peer_;
+    std::string received_;
+};
+
+class CheckedCore : public QuietCore, public CheckStatusBox {
+public:
+    CheckedCore() { FPort = std::make_unique<TPortaSeriale>(); }
+    void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
+    void ShowCheckStatus(CheckColour colour, const std::string& text) override {
+        lastColour = colour;
+        lastText = text;
+    }
+    std::vector<std::string> errorBoxes;
+    CheckColour lastColour = CheckColour::ButtonFace;
+    std::string lastText;
+};
+
+class GqrxPolling : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(listener.ok());
+        core.FComPort = "gqrx:" + LoopbackName(listener.port());
+        core.FCatInterval = 20;
+    }
+    void Start() {
+        core.AntButtonSynchClick();
+        ASSERT_TRUE(core.FSynchOn);
+        gqrx = std::make_unique<GqrxPeer>(listener.Accept());
+        ASSERT_TRUE(gqrx->ok());
+    }
+    // Ticks as the poll timer gives them, gqrx answering between them, until
+    // the needle stands at angle; false when it does not within the ticks of
+    // a few seconds.
+    bool TicksUntilAngle(double angle) {
+        for (int tick = 0; tick < 200; ++tick) {
+            core.Timer_CATTimer();
+            gqrx->Serve();
+            if (core.FNeedleAngle == angle)
+                return true;
+        }
+        return false;
+    }
+
+    Listener listener;
+    CheckedCore core;
+    std::unique_ptr<GqrxPeer> gqrx;
+};
+
+// The level on the dial is gqrx's dBFS plus the calibration. A calibration
+// that brings -200 onto the dial shows that a stopped receiver gives no level:
+// the needle rests, as for a silent console, and moves again with the
+// receiver started.
+TEST_F(GqrxPolling, NeedleFollowsTheLevelPlusTheCalibrationAndRestsWhileStopped) {
+    core.FCalibrationDb = 100.0;
+    Start();
+    gqrx->level = "-140.0";
+    EXPECT_TRUE(TicksUntilAngle(AngleForLevel(-40.0)));
+    gqrx->level = "-120.5";
+    EXPECT_TRUE(TicksUntilAngle(AngleForLevel(-20.5)));
+    ASSERT_NE(AngleForLevel(-200.0 + 100.0), kRestAngle);
+    gqrx->level = "-200.0";
+    EXPECT_TRUE(TicksUntilAngle(kRestAngle));
+    gqrx->level = "-140.0";
+    EXPECT_TRUE(TicksUntilAngle(AngleForLevel(-40.0)));
+    core.AntButtonSynchOnClick();
+    EXPECT_TRUE(core.errorBoxes.empty());
+}
+
+TEST_F(GqrxPolling, ReceiverTwoReadsTheSameLevel) {
+    core.FRxNumber = 2;
+    Start();
+    gqrx->level = "-80.0";
+    EXPECT_TRUE(TicksUntilAngle(AngleForLevel(-80.0)));
+    core.AntButtonSynchOnClick();
+}
+
+TEST_F(GqrxPolling, PortCheckCountsTheFrequencyAsOk) {
+    TPortCheck check(core, core);
+    ASSERT_TRUE(check.Begin(core.FComPort));
+    gqrx = std::make_unique<GqrxPeer>(listener.Accept());
+    ASSERT_TRUE(gqrx->ok());
+    while (check.Pass())
+        gqrx->Serve();
+    EXPECT_EQ(core.lastColour, CheckColour::Lime) << core.lastText;
+    EXPECT_EQ(core.lastText, std::to_string(check.PassNumber()) + " - Ok");
+    EXPECT_TRUE(core.errorBoxes.empty());
+}
+
+TEST_F(GqrxPolling, PortCheckTurnedAwaySaysWhy) {
+    TPortCheck check(core, core);
+    ASSERT_TRUE(check.Begin(core.FComPort));
+    Peer(listener.Accept()).Close();
+    while (check.Pass())
+        waitFor([] { return false; }, std::chrono::milliseconds(kCheckPassMs));
+    EXPECT_EQ(core.lastColour, CheckColour::Yellow);
+    EXPECT_EQ(core.lastText, kTurnedAway);
+}
+
+TEST(GqrxStart, RefusedStartShowsTheBoxWithTheWayToSwitchItOn) {
+    unsigned free = 0;
+    {
+        Listener gone;
+        free = gone.port();
+    }
+    CheckedCore core;
+    core.FComPort = "gqrx:" + LoopbackName(free);
+    core.AntButtonSynchClick();
+    for (int tick = 0; tick < 100 && core.FSynchOn; ++tick) {
+        core.Timer_CATTimer();
+        waitFor([] { return false; }, 10ms);
+    }
+    EXPECT_FALSE(core.FSynchOn);
+    ASSERT_EQ(core.errorBoxes.size(), 1u);
+    EXPECT_EQ(core.errorBoxes[0], "Impossible to open serial port: " + core.FComPort +
+                                      "\n\rConnection refused by " + LoopbackName(free) +
+                                      ": no program listens on that port. " + kRefusedAdvice);
+}
+
+} // namespace
