@@ -35,7 +35,7 @@ LoggerChoice ReadLoggerOptions(int argc, const char* const* argv, int minInterva
         }
         if (argument.empty() || argument[0] != '-') {
             if (havePort)
-                return Refused("unexpected argument: " + argument + " (one port only)");
+                return Refused("unexpected argument: " + argument);
             o.port = argument;
             havePort = true;
             continue;
