@@ -21,8 +21,8 @@ std::string smeterReply(int receiver, double dBm) {
 
 CatServer::CatServer(LevelSource levels) : levels_(std::move(levels)) {}
 
-std::vector<CatCommand> CatServer::feed(const std::string& bytes) {
-    std::vector<CatCommand> done;
+std::vector<Command> CatServer::feed(const std::string& bytes) {
+    std::vector<Command> done;
     for (const char c : bytes) {
         if (c != ';') {
             if (pending_.size() < kMaxCommand)
@@ -31,7 +31,7 @@ std::vector<CatCommand> CatServer::feed(const std::string& bytes) {
                 overlong_ = true;
             continue;
         }
-        CatCommand command;
+        Command command;
         command.text = pending_ + (overlong_ ? "...;" : ";");
         if (!overlong_) {
             if (pending_ == "ZZSM0")

@@ -1,30 +1,25 @@
 #pragma once
 
+#include "CommandServer.h"
+
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace sim {
 
-// One command as received, up to and including its ";", and the answer to it.
-struct CatCommand {
-    std::string text;
-    std::optional<std::string> reply; // empty for commands that are ignored
-};
-
 // The CAT side of the console program: cuts the received byte stream into
 // commands at each ";" and answers the S-meter and mode queries. Anything else
 // between two ";" is ignored, including junk in front of a known command.
-class CatServer {
+// A command's text runs up to and including its ";".
+class CatServer : public CommandServer {
 public:
     // Gives the level in dBm of receiver 1 or 2 at the moment of the query.
     using LevelSource = std::function<double(int receiver)>;
 
     explicit CatServer(LevelSource levels);
 
-    // Takes received bytes in any pieces; gives the commands they complete.
-    std::vector<CatCommand> feed(const std::string& bytes);
+    std::vector<Command> feed(const std::string& bytes) override;
 
     // Longest command kept; longer texts are dropped whole at their ";".
     static constexpr size_t kMaxCommand = 64;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace sim {
 namespace {
@@ -84,6 +85,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         } else if (name == "--tcp") {
             ok = takeNumber(0, 65535, number);
             o.tcpPort = static_cast<int>(number);
+        } else if (name == "--gqrx") {
+            ok = takeNumber(0, 65535, number);
+            o.gqrxPort = static_cast<int>(number);
         } else if (name == "--greeting") {
             ok = takeValue(o.greeting);
             if (ok && o.greeting.empty()) {
@@ -124,13 +128,29 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             return result;
     }
 
+    if (o.gqrxPort) {
+        // gqrx has one receiver and no console's ";" framing.
+        const std::pair<bool, const char*> others[] = {{o.tcpPort.has_value(), "--tcp"},
+                                                       {!o.device.empty(), "--device"},
+                                                       {!o.link.empty(), "--link"},
+                                                       {!o.greeting.empty(), "--greeting"},
+                                                       {o.level2.has_value(), "--level2"},
+                                                       {o.flood > 0, "--flood"},
+                                                       {o.noise, "--noise"}};
+        for (const auto& [given, option] : others)
+            if (given) {
+                result.error = std::string("option --gqrx cannot go with ") + option;
+                return result;
+            }
+        return result;
+    }
     if (o.tcpPort && (!o.device.empty() || !o.link.empty()))
         result.error = std::string("option --tcp cannot go with ") +
                        (o.device.empty() ? "--link" : "--device");
     else if (!o.tcpPort && !o.greeting.empty())
         result.error = "option --greeting needs --tcp";
     else if (!o.tcpPort && o.dropAfterSeconds > 0)
-        result.error = "option --drop-after needs --tcp";
+        result.error = "option --drop-after needs --tcp or --gqrx";
     return result;
 }
 
@@ -139,7 +159,8 @@ std::string usageText(const std::string& programName) {
 Stands in for the SDR console program's CAT interface, so that the meter can
 run without a radio. Makes a pseudo-terminal in raw mode and prints the path
 that the meter should open as the first line of standard output; with --tcp it
-listens on 127.0.0.1 instead and prints the address (127.0.0.1:PORT).
+listens on 127.0.0.1 instead and prints the address (127.0.0.1:PORT). With
+--gqrx it stands in for gqrx's remote control instead (see there).
 
 Commands answered (each ends in ";", nothing else is sent back):
   ZZSM0;  S-meter of receiver 1, reply ZZSM0NNN; with NNN = (dBm + 140) x 2,
@@ -159,10 +180,18 @@ Options:
   --tcp PORT     listen on 127.0.0.1:PORT instead of making a pseudo-terminal
                  (0 takes a free port); serves several clients at once, each
                  with its own replies, and the address is the first line
+  --gqrx PORT    stand in for gqrx's remote control instead: listen on
+                 127.0.0.1:PORT (0 takes a free port) and print the port name
+                 gqrx:127.0.0.1:PORT first; "l STRENGTH" is answered with the
+                 level in dBFS ("-40.3"), "f" with the frequency in hertz,
+                 anything else with "RPRT 1". --level sets the level in dBFS;
+                 SIGUSR1 stops the receiver (answers -200.0, as gqrx does
+                 while stopped) and starts it again. --drop-after, --delay,
+                 --split, --silent and --log apply as with --tcp
   --greeting TEXT  with --tcp: send TEXT to each client as it connects
                  (for example '#SIM#;'), before any reply
-  --drop-after SECONDS  with --tcp: close the connection of a client that
-                 has sent nothing for SECONDS
+  --drop-after SECONDS  with --tcp or --gqrx: close the connection of a
+                 client that has sent nothing for SECONDS
   --level DBM    hold receiver 1 at DBM (a whole number, -73 is S9)
   --level2 DBM   hold receiver 2 at DBM
   --seed N       repeatable band signal

@@ -11,9 +11,11 @@ struct SimOptions {
     std::string device;                // serve this device instead of a new pseudo-terminal
     std::string link;                  // symlink to the served path, removed at the end
     std::optional<int> tcpPort;        // listen on 127.0.0.1 instead of a pseudo-terminal
+    std::optional<int> gqrxPort;       // the same, speaking gqrx's remote control
     std::string greeting;              // sent to each TCP client as it connects
     int dropAfterSeconds = 0;          // drop a TCP client silent this long; 0 never
-    std::optional<long> level1;        // fixed level of receiver 1 in dBm; band signal if empty
+    std::optional<long> level1;        // fixed level of receiver 1 in dBm (dBFS for gqrx); band
+                                       // signal if empty
     std::optional<long> level2;        // same for receiver 2
     std::optional<std::uint32_t> seed; // makes the band signal repeatable
     int delayMs = 0;                   // wait before each reply

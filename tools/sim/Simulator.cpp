@@ -93,8 +93,8 @@ int msUntil(Clock::time_point when, Clock::time_point now) {
 } // namespace
 
 struct Simulator::Link {
-    Link(int fd, bool owned, std::string name, CatServer::LevelSource levels)
-        : fd(fd), owned(owned), name(std::move(name)), cat(std::move(levels)),
+    Link(int fd, bool owned, std::string name, std::unique_ptr<CommandServer> server)
+        : fd(fd), owned(owned), name(std::move(name)), server(std::move(server)),
           lastHeard(Clock::now()) {}
     ~Link() {
         if (owned)
@@ -106,7 +106,7 @@ struct Simulator::Link {
     const int fd;
     const bool owned; // a client socket; the serial port belongs to its SimPort
     const std::string name;
-    CatServer cat;
+    std::unique_ptr<CommandServer> server;
     ReplyQueue queue;
     Clock::time_point lastHeard;
 };
@@ -118,34 +118,58 @@ Simulator::Simulator(const SimOptions& options, std::uint32_t seed)
 Simulator::~Simulator() = default;
 
 std::string Simulator::describe() const {
-    return "receiver 1: " + rx1_.describe() + ", receiver 2: " + rx2_.describe();
+    if (options_.gqrxPort)
+        return "gqrx, level: " + rx1_.describe("dBFS") + "; SIGUSR1 stops or starts the receiver";
+    return "receiver 1: " + rx1_.describe("dBm") + ", receiver 2: " + rx2_.describe("dBm");
 }
 
-CatServer::LevelSource Simulator::levels() {
-    return [this](int receiver) {
+std::unique_ptr<CommandServer> Simulator::makeServer() {
+    if (options_.gqrxPort)
+        return std::make_unique<GqrxServer>([this] {
+            const double t = std::chrono::duration<double>(Clock::now() - start_).count();
+            // The band goes on while the receiver is stopped, as a live one does.
+            const double level = rx1_.levelAt(t);
+            return receiverStopped_ ? GqrxServer::kStoppedDbfs : level;
+        });
+    return std::make_unique<CatServer>([this](int receiver) {
         const double t = std::chrono::duration<double>(Clock::now() - start_).count();
         return receiver == 1 ? rx1_.levelAt(t) : rx2_.levelAt(t);
-    };
+    });
 }
 
-bool Simulator::serve(SimPort& port, int stopFd) {
+bool Simulator::serve(SimPort& port, int signalFd) {
     links_.clear();
-    links_.push_back(std::make_unique<Link>(port.fd(), false, port.path(), levels()));
-    return run(stopFd, nullptr);
+    links_.push_back(std::make_unique<Link>(port.fd(), false, port.path(), makeServer()));
+    return run(signalFd, nullptr);
 }
 
-bool Simulator::serve(TcpListener& listener, int stopFd) {
+bool Simulator::serve(TcpListener& listener, int signalFd) {
     links_.clear();
-    return run(stopFd, &listener);
+    return run(signalFd, &listener);
 }
 
-bool Simulator::run(int stopFd, TcpListener* listener) {
+bool Simulator::takeSignals(int signalFd) {
+    char bytes[16];
+    ssize_t n;
+    while ((n = ::read(signalFd, bytes, sizeof bytes)) > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
+            if (bytes[i] != kToggleStopped)
+                return true;
+            receiverStopped_ = !receiverStopped_;
+            std::fprintf(stderr, "vorrim-rozi-sim: %s receiver %s\n", timestamp().c_str(),
+                         receiverStopped_ ? "stopped" : "started");
+        }
+    }
+    return false;
+}
+
+bool Simulator::run(int signalFd, TcpListener* listener) {
     const auto dropAfter = std::chrono::seconds(options_.dropAfterSeconds);
     std::vector<pollfd> fds;
     for (;;) {
         const auto now = Clock::now();
         fds.clear();
-        fds.push_back({stopFd, POLLIN, 0});
+        fds.push_back({signalFd, POLLIN, 0});
         if (listener != nullptr)
             fds.push_back({listener->fd(), POLLIN, 0});
         const size_t first = fds.size();
@@ -166,7 +190,7 @@ bool Simulator::run(int stopFd, TcpListener* listener) {
             std::perror("vorrim-rozi-sim: poll");
             return false;
         }
-        if (fds[0].revents != 0)
+        if (fds[0].revents != 0 && takeSignals(signalFd))
             return true;
 
         // Links polled above come first in links_; new clients go after them.
@@ -212,7 +236,7 @@ void Simulator::acceptClients(TcpListener& listener) {
             logClient(peer, "turned away: " + std::to_string(kMaxClients) + " clients already");
             continue;
         }
-        auto link = std::make_unique<Link>(client, true, peer, levels());
+        auto link = std::make_unique<Link>(client, true, peer, makeServer());
         // Before anything the client sends can be read, so it always comes first.
         link->queue.push(Clock::now(), options_.greeting);
         logClient(peer, "connected");
@@ -228,7 +252,7 @@ bool Simulator::readCommands(Link& link) {
         if (n > 0) {
             ++reads;
             link.lastHeard = Clock::now();
-            handle(link, link.cat.feed(std::string(buf, static_cast<size_t>(n))));
+            handle(link, link.server->feed(std::string(buf, static_cast<size_t>(n))));
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -243,7 +267,7 @@ bool Simulator::readCommands(Link& link) {
     return true;
 }
 
-void Simulator::handle(Link& link, const std::vector<CatCommand>& commands) {
+void Simulator::handle(Link& link, const std::vector<Command>& commands) {
     for (const auto& command : commands) {
         if (options_.log)
             logCommand(command.text, !command.reply);

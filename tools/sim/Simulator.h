@@ -2,6 +2,7 @@
 
 #include "BandModel.h"
 #include "CatServer.h"
+#include "GqrxServer.h"
 #include "ReplyQueue.h"
 #include "SimOptions.h"
 #include "SimPort.h"
@@ -22,7 +23,9 @@ public:
     double levelAt(double seconds) {
         return fixed_ ? static_cast<double>(*fixed_) : band_.levelAt(seconds);
     }
-    std::string describe() const { return fixed_ ? std::to_string(*fixed_) + " dBm" : "band"; }
+    std::string describe(const char* unit) const {
+        return fixed_ ? std::to_string(*fixed_) + " " + unit : "band";
+    }
 
 private:
     std::optional<long> fixed_;
@@ -30,36 +33,46 @@ private:
 };
 
 // The serving loop: reads commands from each link, answers them as the options
-// say, and ends when stopFd becomes readable. Every link cuts its own commands
-// and has its own reply stream; the receivers' signals are shared.
+// say, and ends at a stop from signalFd. Every link cuts its own commands and
+// has its own reply stream; the receivers' signals are shared. The console's
+// commands are served, or with --gqrx gqrx's, whose one receiver is receiver
+// 1's signal in dBFS.
+//
+// signalFd brings one byte for each signal: kToggleStopped stops gqrx's
+// receiver or starts it again, any other ends the loop.
 class Simulator {
 public:
     Simulator(const SimOptions& options, std::uint32_t seed);
     ~Simulator();
 
+    static constexpr char kToggleStopped = 'u';
+
     std::string describe() const;
 
-    // Serves the one line of port until stopFd becomes readable (true) or the
-    // device fails (false).
-    bool serve(SimPort& port, int stopFd);
+    // Serves the one line of port until a stop (true) or the device fails
+    // (false).
+    bool serve(SimPort& port, int signalFd);
     // Serves every client that connects to listener, each as its own link; a
-    // client that leaves or is dropped ends only its link. True when stopFd
-    // became readable, false on a failure of the loop itself.
-    bool serve(TcpListener& listener, int stopFd);
+    // client that leaves or is dropped ends only its link. True at a stop,
+    // false on a failure of the loop itself.
+    bool serve(TcpListener& listener, int signalFd);
 
 private:
     struct Link;
 
-    bool run(int stopFd, TcpListener* listener);
+    bool run(int signalFd, TcpListener* listener);
+    // Takes the signals that came; true when one of them ends the loop.
+    bool takeSignals(int signalFd);
     void acceptClients(TcpListener& listener);
     bool readCommands(Link& link);
-    void handle(Link& link, const std::vector<CatCommand>& commands);
-    CatServer::LevelSource levels();
+    void handle(Link& link, const std::vector<Command>& commands);
+    std::unique_ptr<CommandServer> makeServer();
 
     const SimOptions& options_;
     const ReplyQueue::Clock::time_point start_;
     Receiver rx1_, rx2_;
     std::mt19937 noiseRng_;
+    bool receiverStopped_ = false; // gqrx's
     std::vector<std::unique_ptr<Link>> links_;
 };
 

@@ -1,4 +1,5 @@
-// vorrim-rozi-sim: stands in for the SDR console program's CAT interface.
+// vorrim-rozi-sim: stands in for the SDR console program's CAT interface, or
+// for gqrx's remote control.
 
 #include "SimOptions.h"
 #include "SimPort.h"
@@ -17,26 +18,28 @@ namespace {
 constexpr const char* kProgram = "vorrim-rozi-sim";
 int signalPipe[2] = {-1, -1};
 
-extern "C" void onStopSignal(int) {
+// One byte a signal, for the serving loop to take: SIGUSR1's stops or starts
+// gqrx's receiver, any other ends the loop.
+extern "C" void onSignal(int number) {
     const int saved = errno;
-    const char byte = 's';
+    const char byte = number == SIGUSR1 ? sim::Simulator::kToggleStopped : 's';
     [[maybe_unused]] const ssize_t n = write(signalPipe[1], &byte, 1);
     errno = saved;
 }
 
-bool installStopSignals() {
+bool installSignals() {
     if (pipe(signalPipe) != 0)
         return false;
     for (const int fd : signalPipe)
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     struct sigaction sa {};
-    sa.sa_handler = onStopSignal;
+    sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     // A closed terminal ends the simulator as cleanly as Ctrl+C; a closed log
     // reader must not kill it before it has removed its link.
     signal(SIGPIPE, SIG_IGN);
     return sigaction(SIGINT, &sa, nullptr) == 0 && sigaction(SIGTERM, &sa, nullptr) == 0 &&
-           sigaction(SIGHUP, &sa, nullptr) == 0;
+           sigaction(SIGHUP, &sa, nullptr) == 0 && sigaction(SIGUSR1, &sa, nullptr) == 0;
 }
 
 } // namespace
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (!installStopSignals()) {
+    if (!installSignals()) {
         std::perror(kProgram);
         return 1;
     }
@@ -64,16 +67,18 @@ int main(int argc, char** argv) {
     sim::Simulator simulator(options, seed);
     std::string error;
 
-    if (options.tcpPort) {
+    if (options.tcpPort || options.gqrxPort) {
         sim::TcpListener listener;
-        if (!listener.open(*options.tcpPort, error)) {
+        if (!listener.open(options.tcpPort ? *options.tcpPort : *options.gqrxPort, error)) {
             std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
             return 1;
         }
-        std::printf("%s\n", listener.address().c_str());
+        // The port name the meter opens.
+        const std::string name = (options.gqrxPort ? "gqrx:" : "") + listener.address();
+        std::printf("%s\n", name.c_str());
         std::fflush(stdout);
-        std::fprintf(stderr, "%s: listening on %s (%s); Ctrl+C ends\n", kProgram,
-                     listener.address().c_str(), simulator.describe().c_str());
+        std::fprintf(stderr, "%s: listening on %s (%s); Ctrl+C ends\n", kProgram, name.c_str(),
+                     simulator.describe().c_str());
         return simulator.serve(listener, signalPipe[0]) ? 0 : 1;
     }
 
