@@ -1,7 +1,7 @@
 # The licence, the software-centre listing and the man page, and the Debian
 # package that "cpack -G DEB" makes in the build folder from the install rules.
-# Only the program and its resources have install rules, so the package holds
-# no test program or tool whatever BUILD_TESTING says.
+# Only the program, the logger and their resources have install rules, so the
+# package holds no test program or tool whatever BUILD_TESTING says.
 
 set(vr_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/vorrim-rozi)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${vr_doc_dir} RENAME copyright)
@@ -34,6 +34,12 @@ file(CREATE_LINK ${vr_man_name} ${PROJECT_BINARY_DIR}/packaging/${vr_launch_man_
 install(FILES ${vr_man_page} ${PROJECT_BINARY_DIR}/packaging/${vr_launch_man_name}
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The logger's own page.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/vorrim-rozi-log.1.in
+               ${PROJECT_BINARY_DIR}/packaging/vorrim-rozi-log.1 @ONLY)
+vr_compressed(${PROJECT_BINARY_DIR}/packaging/vorrim-rozi-log.1 vr_log_man_page)
+install(FILES ${vr_log_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # The Debian changelog of the package (a native one: its version has no Debian
 # revision), kept by hand: its newest entry is the project version (the
 # package test compares them).
@@ -64,7 +70,9 @@ software-defined radio on an analog meter: a small, borderless window that
 stays on top, with a needle over a meter face. It polls the SDR console
 program's CAT interface over a serial port or TCP, or Hamlib's rigctld, and
 turns each S-meter reply into a level in dBm. Two copies can run side by
-side, one per receiver.]=])
+side, one per receiver. It records the levels as CSV on request, and
+vorrim-rozi-log records them with no display, for a machine beside the
+radio.]=])
 # The package installs where the build says it will (CMAKE_INSTALL_PREFIX), so
 # the paths built into the program and the menu entry hold in it too; a
 # package for Debian is configured with -DCMAKE_INSTALL_PREFIX=/usr.

@@ -51,6 +51,7 @@ expected=(
     "$p/share/icons/hicolor/scalable/apps/vorrim-rozi.svg"
     "$p/share/man/man1/vorrim-rozi.1.gz"
     "$p/share/man/man1/vorrim-rozi-launch.1.gz"
+    "$p/share/man/man1/vorrim-rozi-log.1.gz"
     "$p/share/doc/vorrim-rozi/copyright"
     "$p/share/doc/vorrim-rozi/changelog.gz"
 )
@@ -61,6 +62,11 @@ for f in "${expected[@]}"; do
     [[ -f $root/$f && -s $root/$f ]] || fail "missing or empty: /$f"
 done
 [ -x "$root/$p/bin/vorrim-rozi" ] || fail "no executable /$p/bin/vorrim-rozi"
+[ -x "$root/$p/bin/vorrim-rozi-log" ] || fail "no executable /$p/bin/vorrim-rozi-log"
+# The logger runs where no display is, and links no Qt.
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/$p/bin/vorrim-rozi-log" --version)" = "vorrim-rozi-log $version" ] ||
+    fail "the packaged logger does not give its version"
+! ldd "$root/$p/bin/vorrim-rozi-log" | grep -q libQt || fail "the packaged logger links Qt"
 cmp -s "$root/$p/share/doc/vorrim-rozi/copyright" "$src/LICENSE" || fail "copyright is not LICENSE"
 # The launcher's page is the program's, by a link inside the package.
 [ "$(readlink "$root/$p/share/man/man1/vorrim-rozi-launch.1.gz")" = vorrim-rozi.1.gz ] ||
@@ -81,7 +87,7 @@ named=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/$p/bin/vorri
 
 # The menu entry starts something the package installs: Exec and TryExec
 # name either a file in the package (absolute) or a program in its bin/.
-bin_programs=(vorrim-rozi)
+bin_programs=(vorrim-rozi vorrim-rozi-log)
 for key in Exec TryExec; do
     cmd=$(sed -n "s/^$key=\([^ ]*\).*/\1/p" "$root/$desktop")
     case $cmd in
@@ -99,12 +105,14 @@ appstreamcli validate-tree --no-net --strict "$root/$p" >"$scratch/validate.log"
     fail "appstreamcli validate-tree"
 }
 
-# The man page renders without a groff warning.
-warnings=$(zcat "$root/$p/share/man/man1/vorrim-rozi.1.gz" | groff -man -ww -z -Tutf8 2>&1) || true
-[ -z "$warnings" ] || fail "man page: $warnings"
+# The man pages render without a groff warning.
+for page in vorrim-rozi vorrim-rozi-log; do
+    warnings=$(zcat "$root/$p/share/man/man1/$page.1.gz" | groff -man -ww -z -Tutf8 2>&1) || true
+    [ -z "$warnings" ] || fail "man page $page: $warnings"
+done
 
 # Nothing else: only the program's own folders, and in bin/ only the
-# program and what the menu entry starts.
+# program, the logger and what the menu entry starts.
 while IFS= read -r f; do
     rel=${f#"$root"/}
     [ "${rel#"$p"/}" != "$rel" ] || fail "file outside /$p in the package: /$rel"
@@ -115,6 +123,7 @@ while IFS= read -r f; do
         ;;
     share/applications/vorrim-rozi.desktop | share/metainfo/"${metainfo##*/}") ;;
     share/man/man1/vorrim-rozi.1.gz | share/man/man1/vorrim-rozi-launch.1.gz) ;;
+    share/man/man1/vorrim-rozi-log.1.gz) ;;
     share/icons/hicolor/*/apps/vorrim-rozi.*) ;;
     share/doc/vorrim-rozi/* | share/vorrim-rozi/* | lib/vorrim-rozi/* | libexec/vorrim-rozi/*) ;;
     *) fail "unexpected file in the package: /$rel" ;;
