@@ -31,6 +31,7 @@ void TSmeterCore::SetLevel(double level) {
 // Every reading of every link comes here: the calibration added, then the
 // smoothing, then those who record or chart the readings are told.
 void TSmeterCore::TakeReading(double level) {
+    FLastReading = level;
     const double reading = level + FCalibrationDb;
     SetLevel(reading);
     if (FLevelListeners.empty())

@@ -28,6 +28,7 @@ void TSmeterCore::AntButtonSynchClick() {
     else if (FRxNumber == 2)
         FRequestCommand = u"ZZSM1";
     FLastLevel = kNoLevel;
+    FLastReading = kNoLevel;
     DeriveAvgStep();
     SetPollInterval(FCatInterval);
     FPollPhase = 0;
@@ -48,6 +49,7 @@ void TSmeterCore::AntButtonSynchOnClick() {
     UpdateFace();
     SetPollTimer(false);
     FLastLevel = kNoLevel;
+    FLastReading = kNoLevel;
     FPeakHold.Clear();
     SetLevel(-140);
     CloseCatPort();
@@ -106,6 +108,7 @@ void TSmeterCore::RestNeedle() {
         return;
     FResting = true;
     FLastLevel = kNoLevel;
+    FLastReading = kNoLevel;
     FPeakHold.Clear();
     SetLevel(-140);
     FLastLevel = kNoLevel;

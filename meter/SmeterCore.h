@@ -182,6 +182,10 @@ public:
     // dB added to every reading before smoothing (the optional setting
     // CalibrationDb; 0 when absent).
     double FCalibrationDb = 0;
+    // The last level a link gave, before the calibration: what the reading
+    // is now, unsmoothed. kNoLevel while there is none (not polling, or the
+    // needle resting for want of levels).
+    double FLastReading = kNoLevel;
     // The antenna mark ('A', 'B') that readings carry from now on; 0: none.
     char FReadingTag = 0;
     double FNeedleAngle = kRestAngle;
