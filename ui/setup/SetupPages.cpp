@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleFactory>
@@ -183,6 +184,20 @@ void TFormSetup::CreateCatPage() {
                                     {QStringLiteral("RX 1"), QStringLiteral("RX 2")}, 2, TabCAT);
     RadioGroupRTX->setGeometry(0, 79, 153, 58);
     RadioGroupRTX->SetItemIndex(0);
+
+    // dB added to every level from the link; empty for none. Signed, with
+    // one decimal at most: the only text typed or pasted.
+    GroupBoxCalibration = new QGroupBox(QStringLiteral("Calibration"), TabCAT);
+    GroupBoxCalibration->setGeometry(159, 79, 242, 58);
+    LabeledEditCalibration = new QLineEdit(GroupBoxCalibration);
+    LabeledEditCalibration->setGeometry(8, 24, 57, 21);
+    LabeledEditCalibration->setPlaceholderText(QStringLiteral("none"));
+    LabeledEditCalibration->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral(R"([+-]?\d{0,3}(\.\d?)?)")), LabeledEditCalibration));
+    LabeledEditCalibration->installEventFilter(this);
+    LabelCalibration =
+        MakeCaption(GroupBoxCalibration, QStringLiteral("dB added to every &level"), 71, 27);
+    LabelCalibration->setBuddy(LabeledEditCalibration);
 }
 
 void TFormSetup::CreateSystemPage() {
@@ -232,6 +247,7 @@ void TFormSetup::SetTabOrder() {
             chain.push_back(item);
     };
     addItems(RadioGroupRTX);
+    chain.push_back(LabeledEditCalibration);
     addItems(RadioGroupBackGr);
     chain.push_back(LabeledEditCATInterval);
     addItems(RadioGroupAutoSynch);

@@ -2,6 +2,8 @@
 
 #include "meter/NumberText.h"
 
+#include <QGuiApplication>
+
 #include <algorithm>
 #include <optional>
 
@@ -17,6 +19,13 @@ std::optional<int32_t> NumberOf(const QString& text) {
 }
 
 } // namespace
+
+Qt::WindowFlags MeterDialogFlags() {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint;
+}
 
 QPoint SetupDialogPlace(const QRect& meter, const QSize& dialog, const QRect& screen) {
     int left = meter.left() + (meter.width() - dialog.width()) / 2;

@@ -1,6 +1,6 @@
-// The Setup dialog's rules that need no widget: where the dialog opens, what
-// the interval field accepts and how its value is brought into range, and the
-// short version text.
+// The Setup dialog's rules that need no widget: its window's kind, where the
+// dialog opens, what the interval field accepts and how its value is brought
+// into range, and the short version text.
 #pragma once
 
 #include <QKeyEvent>
@@ -8,6 +8,14 @@
 #include <QString>
 
 #include <string>
+
+// The window flags of the meter's dialogs (Setup, Calibrate): a fixed size, a
+// title and a close button only. Under Wayland Qt draws the title bar itself,
+// always with minimise and maximise buttons (no flag takes them off), and a
+// minimised modal dialog takes the meter off the screen with it: there the
+// dialogs have no title bar; OK, Cancel and Esc close them. (A title hint
+// would bring the title bar back.)
+Qt::WindowFlags MeterDialogFlags();
 
 // The dialog's outer top-left corner: level with the meter window's top,
 // centred on it horizontally (the division truncating toward zero), pushed

@@ -1,5 +1,7 @@
 #include "ui/setup/UnitSetup.h"
 
+#include "meter/Calibration.h"
+#include "meter/OptionalSettings.h"
 #include "meter/PortList.h"
 #include "meter/SmeterCore.h"
 #include "ui/setup/RadioGroup.h"
@@ -7,7 +9,6 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,22 +30,10 @@ namespace {
 constexpr int kFrameCheckMs = 20;
 constexpr int kFrameChecks = 100;
 
-// A fixed size, a title and a close button only. Under Wayland Qt draws the
-// title bar itself, always with minimise and maximise buttons (no flag takes
-// them off), and a minimised modal dialog takes the meter off the screen with
-// it: there the dialog has no title bar; OK, Cancel and Esc close it. (A
-// title hint would bring the title bar back.)
-Qt::WindowFlags DialogFlags() {
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
-    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint;
-}
-
 } // namespace
 
 TFormSetup::TFormSetup(TSmeterCore& meter, QWidget* meterWindow)
-    : QDialog(meterWindow, DialogFlags()), FMeter(meter), FMeterWindow(meterWindow),
+    : QDialog(meterWindow, MeterDialogFlags()), FMeter(meter), FMeterWindow(meterWindow),
       FCheck(meter, *this) {
     setWindowTitle(QStringLiteral("Setup"));
     setFixedSize(412, 273);
@@ -71,6 +60,8 @@ TFormSetup::TFormSetup(TSmeterCore& meter, QWidget* meterWindow)
     connect(ComboBoxPerseus, &QComboBox::currentIndexChanged, this, &TFormSetup::ShowPortNameStart);
     connect(LabeledEditCATInterval, &QLineEdit::textEdited, this,
             [this] { FIntervalChanged = false; });
+    connect(LabeledEditCalibration, &QLineEdit::textEdited, this,
+            [this] { FCalibrationChanged = false; });
     connect(ButtonOk, &QPushButton::clicked, this, [this] {
         if (ButtonOkClick())
             accept();
@@ -169,6 +160,11 @@ void TFormSetup::FormShow() {
     LabeledEditCATInterval->setText(QString::number(FMeter.FCatInterval));
     FIntervalChanged = false;
     RadioGroupRTX->SetItemIndex(FMeter.FRxNumber - 1);
+    LabeledEditCalibration->setText(
+        FMeter.FCalibrationDb == 0
+            ? QString()
+            : QString::fromStdString(CalibrationText(FMeter.FCalibrationDb)));
+    FCalibrationChanged = false;
     RadioGroupAutoSynch->SetItemIndex(FMeter.FAutoSynch);
     TrackBarAvgType->setValue(FMeter.FAvgType);
     // Adapters plugged in since the last showing join the list.
@@ -252,16 +248,35 @@ void TFormSetup::LabeledEditCATIntervalExit() {
     }
 }
 
+void TFormSetup::LabeledEditCalibrationExit() {
+    const CalibrationEntry entry =
+        ReadCalibrationEntry(LabeledEditCalibration->text().toStdString());
+    if (entry.kind == CalibrationEntry::BroughtIntoRange) {
+        LabeledEditCalibration->setText(QString::fromStdString(entry.shown));
+        FCalibrationChanged = true;
+    }
+}
+
+void TFormSetup::ShowFieldToFix(QWidget* page, QLineEdit* field, const QString& rule) {
+    PageControlSetup->setCurrentWidget(page);
+    field->setFocus();
+    field->selectAll();
+    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), rule, field);
+}
+
 void TFormSetup::ShowIntervalChange() {
-    PageControlSetup->setCurrentWidget(TabSystem);
-    LabeledEditCATInterval->setFocus();
-    LabeledEditCATInterval->selectAll();
-    QToolTip::showText(
-        LabeledEditCATInterval->mapToGlobal(QPoint(0, LabeledEditCATInterval->height())),
-        QStringLiteral("The interval is %1 to %2 ms.")
-            .arg(FMeter.FMinInterval)
-            .arg(FMeter.FMaxInterval),
-        LabeledEditCATInterval);
+    ShowFieldToFix(TabSystem, LabeledEditCATInterval,
+                   QStringLiteral("The interval is %1 to %2 ms.")
+                       .arg(FMeter.FMinInterval)
+                       .arg(FMeter.FMaxInterval));
+}
+
+void TFormSetup::ShowCalibrationToFix() {
+    ShowFieldToFix(TabCAT, LabeledEditCalibration,
+                   QStringLiteral("The calibration is %1 to %2, one decimal at most; "
+                                  "empty for none.")
+                       .arg(QString::fromStdString(SignedDb(-kCalibrationLimitDb)),
+                            QString::fromStdString(SignedDb(kCalibrationLimitDb))));
 }
 
 void TFormSetup::ComboBoxPerseusChange() {
@@ -276,6 +291,9 @@ bool TFormSetup::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::FocusOut) {
             LabeledEditCATIntervalExit();
         }
+    } else if (watched == LabeledEditCalibration) {
+        if (event->type() == QEvent::FocusOut)
+            LabeledEditCalibrationExit();
     } else if (watched == LabelVersione && event->type() == QEvent::MouseButtonDblClick) {
         LabelVersioneDblClick();
         return true;
@@ -290,11 +308,20 @@ bool TFormSetup::ButtonOkClick() {
     // the field is left: the typed value is brought into range here as well,
     // so that no path applies an interval outside the bounds. A value changed
     // so (also by the click on OK, which leaves the field first) is shown
-    // before it is applied.
+    // before it is applied. The calibration likewise; one that is no number
+    // is shown until it is put right (or the dialog cancelled).
     LabeledEditCATIntervalExit();
+    LabeledEditCalibrationExit();
     if (FIntervalChanged) {
         FIntervalChanged = false;
         ShowIntervalChange();
+        return false;
+    }
+    const CalibrationEntry calibration =
+        ReadCalibrationEntry(LabeledEditCalibration->text().toStdString());
+    if (FCalibrationChanged || calibration.kind == CalibrationEntry::NotANumber) {
+        FCalibrationChanged = false;
+        ShowCalibrationToFix();
         return false;
     }
 
@@ -304,6 +331,7 @@ bool TFormSetup::ButtonOkClick() {
     FMeter.FAutoSynch = RadioGroupAutoSynch->ItemIndex();
     FMeter.FAvgType = TrackBarAvgType->value();
     FMeter.FComPort = ChosenPort();
+    FMeter.FCalibrationDb = calibration.db;
     FMeter.UpdateFace();
     FMeter.SaveConfig();
     return true;

@@ -50,10 +50,12 @@ public:
     void PageControlSetupChange(int index);
     void LabelVersioneDblClick();
     void LabeledEditCATIntervalExit();
+    void LabeledEditCalibrationExit();
     void ComboBoxPerseusChange();
     // Applies and saves the settings; false, with nothing applied, when the
-    // interval had to be brought into range first: the field then shows the
-    // value the next OK applies.
+    // interval or the calibration had to be brought into range first (the
+    // field then shows the value the next OK applies), or the calibration is
+    // no number (the field shows it, to be put right).
     bool ButtonOkClick();
     void ButtonTestPerseusClick();
     // True while the Check button's check runs.
@@ -87,6 +89,9 @@ public:
     QPushButton* ButtonTestPerseus = nullptr;
     QLabel* StaticTextTestPersus = nullptr;
     TRadioGroup* RadioGroupRTX = nullptr;
+    QGroupBox* GroupBoxCalibration = nullptr;
+    QLineEdit* LabeledEditCalibration = nullptr;
+    QLabel* LabelCalibration = nullptr;
 
     QWidget* TabSystem = nullptr;
     TRadioGroup* RadioGroupBackGr = nullptr;
@@ -126,6 +131,11 @@ private:
     // the user last typed there; OK shows it before applying it.
     bool FIntervalChanged = false;
     void ShowIntervalChange();
+    // Likewise for the calibration field.
+    bool FCalibrationChanged = false;
+    void ShowCalibrationToFix();
+    // A field's text selected on its page, with the rule in a tooltip.
+    void ShowFieldToFix(QWidget* page, QLineEdit* field, const QString& rule);
 
     void ShowCheckStatus(CheckColour colour, const std::string& text) override;
     void ClearCheckStatus();
