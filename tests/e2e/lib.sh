@@ -44,6 +44,10 @@
 #                                 start it again on the same port); logs as
 #                                 start_sim does; sets SIM_PID, SIM_ADDR
 #                                 (127.0.0.1:PORT) and SIM_TCP_PORT
+#   start_sim_gqrx NAME [OPTION...]
+#                                 as start_sim_tcp, the simulator standing in
+#                                 for gqrx's remote control (--gqrx); SIM_ADDR
+#                                 is the port name gqrx:127.0.0.1:PORT
 #   requests NAME [COMMAND]       how many commands (or COMMAND, e.g. ZZSM1;)
 #                                 the simulator NAME has received
 #   write_config FILE PORT [KEY=VALUE...]
@@ -262,13 +266,24 @@ start_sim() {
 # A later --tcp in the options wins over the first, which asks for any
 # free port; the simulator prints the address it listens on first.
 start_sim_tcp() {
-    local name=$1
-    shift
+    e2e_sim_listening --tcp '127\.0\.0\.1' "$@"
+}
+
+# As start_sim_tcp: a later --gqrx PORT in the options wins.
+start_sim_gqrx() {
+    e2e_sim_listening --gqrx 'gqrx:127\.0\.0\.1' "$@"
+}
+
+# The simulator with OPTION (--tcp or --gqrx) on a free port, and the port
+# name it prints, which begins with PATTERN (a regular expression).
+e2e_sim_listening() {
+    local option=$1 pattern=$2 name=$3
+    shift 3
     rm -f "$E2E_DIR/$name.addr"
-    "$VR_SIM" --tcp 0 --log "$@" >"$E2E_DIR/$name.addr" 2>"$E2E_LOG/$name.log" &
+    "$VR_SIM" "$option" 0 --log "$@" >"$E2E_DIR/$name.addr" 2>"$E2E_LOG/$name.log" &
     SIM_PID=$!
     E2E_PIDS+=("$SIM_PID")
-    wait_for "$(slow 5)" eval 'grep -q "^127\.0\.0\.1:[0-9]" "$E2E_DIR/$name.addr" || ! running "$SIM_PID"'
+    wait_for "$(slow 5)" eval 'grep -q "^$pattern:[0-9]" "$E2E_DIR/$name.addr" || ! running "$SIM_PID"'
     SIM_ADDR=$(head -n 1 "$E2E_DIR/$name.addr")
     SIM_TCP_PORT=${SIM_ADDR##*:}
     [ -n "$SIM_TCP_PORT" ] && running "$SIM_PID" || fail "simulator $name did not listen"

@@ -37,12 +37,17 @@ void Print(std::FILE* to, const std::string& text) {
 } // namespace
 
 CommandLineChoice ReadCommandLine(int argc, const char* const* argv) {
+    CommandLineChoice choice;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h")
             return {CommandLineAction::Help, {}};
         if (argument == "--version")
             return {CommandLineAction::Version, {}};
+        if (argument == "--history") {
+            choice.history = true;
+            continue;
+        }
         if (argument.size() < 2 || argument[0] != '-' || argument == "--")
             return {CommandLineAction::Refuse, argument};
         const std::string name = OptionName(argument);
@@ -54,11 +59,12 @@ CommandLineChoice ReadCommandLine(int argc, const char* const* argv) {
         if (argument.find('=') == std::string::npos && ++i >= argc)
             return {CommandLineAction::Refuse, argument};
     }
-    return {};
+    return choice;
 }
 
 std::string UsageText() {
-    return "Usage: vorrim-rozi [--help | --version]\n"
+    return "Usage: vorrim-rozi [--history]\n"
+           "       vorrim-rozi --help | --version\n"
            "\n"
            "An analog S-meter for a software-defined radio, read over the SDR console\n"
            "program's CAT interface. It reads ConfigVorrim-Rozi.txt in the current folder\n"
@@ -70,6 +76,9 @@ std::string UsageText() {
            "~/.config/vorrim-rozi) and puts a copy of the example there the first time.\n"
            "\n"
            "Options:\n"
+           "      --history  open the history window (the strip chart of the readings\n"
+           "                 and the antenna comparison) at the start; the meter's\n"
+           "                 right-click menu opens it too\n"
            "  -h, --help     print this help and end\n"
            "      --version  print the version and end\n"
            "Qt's own options (-platform NAME, -display NAME, ...) are passed on to Qt.\n"

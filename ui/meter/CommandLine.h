@@ -6,12 +6,18 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 enum class CommandLineAction { Run, Help, Version, Refuse };
 
 struct CommandLineChoice {
+    // An end or a refusal in one line; the options taken are set one by one.
+    CommandLineChoice(CommandLineAction how = CommandLineAction::Run, std::string what = {})
+        : action(how), refused(std::move(what)) {}
+
     CommandLineAction action = CommandLineAction::Run;
-    std::string refused; // the first argument not taken, for Refuse
+    std::string refused;  // the first argument not taken, for Refuse
+    bool history = false; // --history: the history window from the start
 };
 
 CommandLineChoice ReadCommandLine(int argc, const char* const* argv);

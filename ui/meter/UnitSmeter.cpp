@@ -7,6 +7,7 @@
 #include "ui/meter/ErrorBox.h"
 #include "ui/meter/FaceImage.h"
 #include "ui/meter/FaceMenu.h"
+#include "ui/meter/HistoryMenu.h"
 #include "ui/meter/NeedlePaintBox.h"
 #include "ui/setup/UnitSetup.h"
 
@@ -50,12 +51,15 @@ TFormSmeter::TFormSmeter(const std::string& slotFolder)
     // The dialog reads the about texts that the create steps set.
     FormSetup = new TFormSetup(*this, this);
     FaceMenu = new TFaceMenu(this);
+    History = AddHistory(*this);
 }
 
 TFormSmeter::~TFormSmeter() {
     // The dialog first: a port check it runs ends while the port is there.
     delete FormSetup;
     FormSetup = nullptr;
+    delete History;
+    History = nullptr;
     Timer_CAT->stop();
     TimerAutoStart->stop();
     FormDestroy();

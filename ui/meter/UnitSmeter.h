@@ -23,6 +23,7 @@ class TAntButton;
 class TFaceImage;
 class TFaceMenu;
 class TFormSetup;
+class THistory;
 class TNeedlePaintBox;
 
 class TFormSmeter : public QWidget, public TSmeterCore {
@@ -64,6 +65,9 @@ public:
     TFormSetup* FormSetup = nullptr;
     // The right-click menu of the face (and of the whole window).
     TFaceMenu* FaceMenu = nullptr;
+    // The history of the readings and its window; destroyed before the
+    // meter's core, whose readings it listens to.
+    THistory* History = nullptr;
 
     // Meter window handlers of its own buttons.
     void AntButtonSetupClick();

@@ -1,6 +1,7 @@
 // vorrim-rozi: an analog S-meter for a software-defined radio, read over the
 // console program's CAT interface.
 #include "meter/ReceiverSlot.h"
+#include "ui/history/History.h"
 #include "ui/meter/CommandLine.h"
 #include "ui/meter/PlatformChoice.h"
 #include "ui/meter/SignalCloser.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     // --help, --version and unknown arguments end here, without a display.
     if (const std::optional<int> status = EndBeforeStart(argc, argv))
         return *status;
+    // Read before Qt takes its own options out of the arguments.
+    const CommandLineChoice choice = ReadCommandLine(argc, argv);
 
     // On X the window is placed, dragged and kept on top; a Wayland desktop
     // with XWayland runs it there too, unless the user chose a platform.
@@ -50,6 +53,8 @@ int main(int argc, char** argv) {
     // can tick, and is a failure.
     if (!meter.Run())
         return 1;
+    if (choice.history)
+        meter.History->Show();
 
     // A logout or Ctrl+C closes the meter as its close button does.
     SignalCloser closer;
