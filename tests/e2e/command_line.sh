@@ -29,9 +29,10 @@ run --version
 for help in --help -h; do
     run "$help"
     [ "$STATUS" = 0 ] || fail "$help: status $STATUS, stderr: $ERR"
-    [ "$(head -n 1 <<<"$OUT")" = "Usage: vorrim-rozi [--help | --version]" ] ||
+    [[ "$(head -n 1 <<<"$OUT")" == "Usage: vorrim-rozi [--history]"* ]] ||
         fail "$help printed: $(head -n 1 <<<"$OUT")"
     grep -q -- '--version' <<<"$OUT" || fail "$help does not list --version"
+    grep -q -- '--history' <<<"$OUT" || fail "$help does not list --history"
     grep -q 'ConfigVorrim-Rozi.example.txt' <<<"$OUT" || fail "$help does not name the example"
     [ -z "$ERR" ] || fail "$help wrote to stderr: $ERR"
 done
@@ -43,6 +44,7 @@ declare -A refused=(
     [-x]="unknown option or missing value: -x"
     [settings.txt]="unexpected argument: settings.txt"
     [-platform]="unknown option or missing value: -platform"
+    [--history=yes]="unknown option or missing value: --history=yes"
     ["-platform offscreen --bogus"]="unknown option or missing value: --bogus"
 )
 for args in "${!refused[@]}"; do
@@ -52,7 +54,7 @@ for args in "${!refused[@]}"; do
     [ -z "$OUT" ] || fail "$args: printed to stdout: $OUT"
     [ "$(head -n 1 <<<"$ERR")" = "vorrim-rozi: ${refused[$args]}" ] ||
         fail "$args: stderr begins: $(head -n 1 <<<"$ERR")"
-    grep -qx 'Usage: vorrim-rozi \[--help | --version\]' <<<"$ERR" || fail "$args: no usage on stderr"
+    grep -q '^Usage: vorrim-rozi \[--history\]' <<<"$ERR" || fail "$args: no usage on stderr"
 done
 
 # A Qt option with its value before --version passes.
