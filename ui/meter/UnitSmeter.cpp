@@ -4,6 +4,7 @@
 #include "resources/ArtResources.h"
 #include "resources/MeterLayout.h"
 #include "ui/controls/UnitAntButton.h"
+#include "ui/meter/CalibrationMenu.h"
 #include "ui/meter/ErrorBox.h"
 #include "ui/meter/FaceImage.h"
 #include "ui/meter/FaceMenu.h"
@@ -51,6 +52,7 @@ TFormSmeter::TFormSmeter(const std::string& slotFolder)
     // The dialog reads the about texts that the create steps set.
     FormSetup = new TFormSetup(*this, this);
     FaceMenu = new TFaceMenu(this);
+    AddCalibrateEntry(*this);
     History = AddHistory(*this);
 }
 
@@ -274,12 +276,16 @@ void TFormSmeter::SetStayOnTop(bool on) {
         native->setFlags(native->flags().setFlag(Qt::WindowStaysOnTopHint, on));
 }
 
-void TFormSmeter::AntButtonSetupClick() {
-    if (!FormSetup)
-        return;
+int TFormSmeter::ExecDialog(QDialog& dialog) {
     SetStayOnTop(false);
-    FormSetup->exec();
+    const int result = dialog.exec();
     SetStayOnTop(true);
+    return result;
+}
+
+void TFormSmeter::AntButtonSetupClick() {
+    if (FormSetup)
+        ExecDialog(*FormSetup);
 }
 
 void TFormSmeter::AntButtonBackGroundClick() {

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 class QTimer;
+class QDialog;
 class TAntButton;
 class TFaceImage;
 class TFaceMenu;
@@ -68,6 +69,10 @@ public:
     // The history of the readings and its window; destroyed before the
     // meter's core, whose readings it listens to.
     THistory* History = nullptr;
+
+    // Runs a modal dialog of the meter's (Setup, Calibrate) above the
+    // window, which leaves its place on top meanwhile; the dialog's result.
+    int ExecDialog(QDialog& dialog);
 
     // Meter window handlers of its own buttons.
     void AntButtonSetupClick();

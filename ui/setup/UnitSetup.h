@@ -36,7 +36,7 @@ public:
     // The port list: the machine's ports, the configured port appended when
     // missing, then the USB serial adapters not yet there; the configured
     // port selected. The box also takes a typed name (a device path,
-    // HOST:PORT, rigctld:...), which OK and Check use as it stands.
+    // HOST:PORT, rigctld:..., gqrx:...), which OK and Check use as it stands.
     void FillPortList(const std::vector<std::string>& ports, const std::string& comPort);
     // Where the USB serial adapters are looked for; tests point it elsewhere.
     std::string FUsbDevRoot = "/dev";
