@@ -83,6 +83,8 @@
 #                                 (WINDOW itself when it has none)
 #   pixel WINDOW X Y              prints "R,G,B" of the screen there
 #   pixel_is WINDOW X Y R,G,B     status 0 when the screen shows that colour
+#   needle_tip LEVEL              prints "X Y", where the needle's dark stroke
+#                                 ends for LEVEL dBm (not clamped to the arc)
 #   shows WINDOW X Y PNG          status 0 when the screen at (X, Y) shows
 #                                 PNG pixel for pixel
 #   click WINDOW X Y              left click
@@ -418,6 +420,17 @@ pixel() {
 
 pixel_is() {
     [ "$(pixel "$1" "$2" "$3")" = "$4" ]
+}
+
+# Radius 145 from the pivot (178, 170), at the angle of meter/NeedleAngle.cpp,
+# each coordinate rounded on its own.
+needle_tip() {
+    awk -v level="$1" 'function round(v) { return v < 0 ? -int(-v + 0.5) : int(v + 0.5) }
+        BEGIN {
+            pi = 3.14159265358979323846
+            angle = ((level + 130 - 3.5) * 0.55 / 114 + 0.22) * pi
+            print 178 - round(145 * cos(angle)), 170 - round(145 * sin(angle))
+        }'
 }
 
 shows() {
