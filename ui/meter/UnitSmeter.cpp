@@ -10,6 +10,7 @@
 #include "ui/meter/FaceMenu.h"
 #include "ui/meter/HistoryMenu.h"
 #include "ui/meter/NeedlePaintBox.h"
+#include "ui/meter/PeakHoldMenu.h"
 #include "ui/setup/UnitSetup.h"
 
 #include <QApplication>
@@ -54,6 +55,7 @@ TFormSmeter::TFormSmeter(const std::string& slotFolder)
     FaceMenu = new TFaceMenu(this);
     AddCalibrateEntry(*this);
     History = AddHistory(*this);
+    AddPeakHoldToggle(*this);
 }
 
 TFormSmeter::~TFormSmeter() {
@@ -175,13 +177,18 @@ void TFormSmeter::ShowFace() {
 
 void TFormSmeter::RepaintMeter() {
     const NeedleShape needle = NeedleShapeAt(FNeedleAngle);
-    if (needle == FDrawnNeedle)
+    const PeakMarkShape mark = PeakMarkShapeAt(PeakMarkAngle());
+    if (needle == FDrawnNeedle && mark == FDrawnMark)
         return;
-    const QRect renewed =
-        NeedleBounds(FDrawnNeedle).united(NeedleBounds(needle)).intersected(kPaintArea);
+    QRegion renewed;
+    if (needle != FDrawnNeedle)
+        renewed += NeedleBounds(FDrawnNeedle).united(NeedleBounds(needle));
+    // The peak mark's old and new places, apart: it may jump across the dial.
+    if (mark != FDrawnMark)
+        renewed += QRegion(PeakMarkBounds(FDrawnMark)) + PeakMarkBounds(mark);
     // The needle is drawn where it is now; the old one goes with the renewed
     // area, where the face is painted first.
-    PaintBoxSmeter->repaint(renewed);
+    PaintBoxSmeter->repaint(renewed.intersected(kPaintArea));
 }
 
 void TFormSmeter::PaintBoxSmeterPaint(QPainter& painter, const QRegion& region) {
@@ -192,12 +199,17 @@ void TFormSmeter::PaintBoxSmeterPaint(QPainter& painter, const QRegion& region) 
     for (const QRect& r : region)
         face->DrawArea(painter, r);
 
+    // The peak mark, beyond the needle's reach.
+    const QColor needleColour(FNeedleRed, FNeedleGreen, FNeedleBlue);
+    const PeakMarkShape mark = PeakMarkShapeAt(PeakMarkAngle());
+    PaintPeakMark(painter, mark, needleColour);
+    FDrawnMark = mark;
+
     // Round caps as a wide pen has them; no anti-aliasing, so the needle
     // covers whole pixels. The paint area clips the needle's foot at y = 162,
     // over the hub, at the highest levels.
     const NeedleShape needle = NeedleShapeAt(FNeedleAngle);
-    painter.setPen(
-        QPen(QColor(FNeedleRed, FNeedleGreen, FNeedleBlue), 3, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(needleColour, 3, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(needle.outline);
     painter.setPen(QPen(QColor(32, 32, 32), 2, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(needle.core);

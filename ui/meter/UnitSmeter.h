@@ -15,6 +15,7 @@
 
 #include "meter/SmeterCore.h"
 #include "ui/meter/NeedleShape.h"
+#include "ui/meter/PeakMark.h"
 
 #include <QWidget>
 
@@ -115,4 +116,6 @@ private:
     // The needle as it was last drawn: a repaint renews only where it was and
     // where it goes, and none is needed while it stays on the same pixels.
     NeedleShape FDrawnNeedle;
+    // The peak mark as it was last drawn, likewise.
+    PeakMarkShape FDrawnMark;
 };
