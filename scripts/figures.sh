@@ -14,6 +14,9 @@
 # with its dummy rig, rigctld:127.0.0.1:PORT; requests counted from its trace)
 # or gone (the simulator on TCP killed once the meter polls: the figures are
 # those of reopening a port where nothing listens, about once a second).
+#
+# VR_PEAK_HOLD=1 runs the meter with peak hold on (PeakHold=1 in its settings
+# file), to compare its CPU use with peak hold off.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -63,6 +66,10 @@ rigctld)
     ;;
 esac
 write_config "$E2E_RUN/ConfigVorrim-Rozi.txt" "$port" TimerInterval=20 AutoSynch=1
+if [ "${VR_PEAK_HOLD:-0}" = 1 ]; then
+    printf 'PeakHold=1;\r\n' >>"$E2E_RUN/ConfigVorrim-Rozi.txt"
+    signal="$signal, peak hold on"
+fi
 
 # Launch to mapped: look for the visible window as fast as xdotool answers.
 launched=${EPOCHREALTIME/./}
