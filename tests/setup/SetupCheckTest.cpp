@@ -58,6 +58,7 @@ private slots:
     void closeDuringCheckIsAtOnce_data();
     void closeDuringCheckIsAtOnce();
     void unansweredConnectEndsWithTheOpenError();
+    void longVerdictShowsItsStartAndAllInTheTooltip();
     void portHeldElsewhere();
     void dialogGoneDuringCheck();
 };
@@ -155,6 +156,33 @@ void SetupCheckTest::unansweredConnectEndsWithTheOpenError() {
             .arg(port));
     QVERIFY(setup.isVisible());
     QCOMPARE(stage.meter->FLink->Handle(), -1);
+}
+
+// gqrx turning the meter's host away (it takes the connection and closes
+// it) is told as a sentence, far wider than the box.
+void SetupCheckTest::longVerdictShowsItsStartAndAllInTheTooltip() {
+    Simulator sim;
+    Listener listener;
+    QVERIFY(listener.ok());
+    MeterStage stage;
+    QVERIFY(ShowWithPort(stage, sim,
+                         QStringLiteral("gqrx:") +
+                             QString::fromStdString(LoopbackName(listener.port()))));
+    TFormSetup& setup = *stage.setup;
+
+    QTest::mouseClick(setup.ButtonTestPerseus, Qt::LeftButton);
+    Peer(listener.Accept()).Close();
+    QVERIFY(QTest::qWaitFor([&] { return !setup.CheckRunning(); }, kCheckPatience));
+    QCOMPARE(StatusColour(setup), QColor(255, 255, 0));
+    const QString full = setup.StaticTextTestPersus->toolTip();
+    QVERIFY2(full.startsWith(QStringLiteral("gqrx closed the connection without an answer")),
+             qPrintable(full));
+    const QString shown = setup.StaticTextTestPersus->text();
+    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    QVERIFY2(full.startsWith(shown.chopped(1)), qPrintable(shown));
+    QVERIFY(setup.StaticTextTestPersus->fontMetrics().horizontalAdvance(shown) <=
+            setup.StaticTextTestPersus->contentsRect().width());
+    QVERIFY(stage.errors.isEmpty());
 }
 
 // The error box names the port; the status box keeps the last verdict.

@@ -371,7 +371,13 @@ void TFormSetup::ShowCheckStatus(CheckColour colour, const std::string& text) {
     QPalette palette = StaticTextTestPersus->palette();
     palette.setColor(QPalette::Window, shown);
     StaticTextTestPersus->setPalette(palette);
-    StaticTextTestPersus->setText(QString::fromStdString(text));
+    // A verdict wider than the box (a network link's error answer, told as a
+    // sentence) shows its start, and all of it in the tooltip.
+    const QString full = QString::fromStdString(text);
+    const QString start = StaticTextTestPersus->fontMetrics().elidedText(
+        full, Qt::ElideRight, StaticTextTestPersus->contentsRect().width());
+    StaticTextTestPersus->setText(start);
+    StaticTextTestPersus->setToolTip(start == full ? QString() : full);
 }
 
 void TFormSetup::ClearCheckStatus() {
