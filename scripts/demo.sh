@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the meter window against
 # the console simulator, so that the needle moves without a radio. Arguments go
-# to the simulator (for example --level -73 holds the signal at S9).
+# to the simulator (for example --level -73 holds the signal at S9; --gqrx 0
+# has it stand in for gqrx's remote control instead, on a free port).
 #
 # Without a display ($DISPLAY empty) the window runs under Xvfb for a few
 # seconds; a screenshot of it is saved and its path printed.
@@ -28,11 +29,26 @@ end_all() {
 }
 trap end_all EXIT
 
-"$sim" --link "$link" "$@" >/dev/null &
-pids+=($!)
-for _ in $(seq 50); do [ -L "$link" ] && break; sleep 0.1; done
-[ -L "$link" ] || { echo "The console simulator did not start." >&2; exit 1; }
-echo "The console simulator answers on $link."
+gqrx=false
+for arg in "$@"; do
+    case $arg in --gqrx | --gqrx=*) gqrx=true ;; esac
+done
+if $gqrx; then
+    # The simulator prints the port name gqrx:127.0.0.1:PORT first.
+    rm -f "$run/gqrx"
+    "$sim" "$@" >"$run/gqrx" &
+    pids+=($!)
+    for _ in $(seq 50); do grep -q '^gqrx:' "$run/gqrx" 2>/dev/null && break; sleep 0.1; done
+    link=$(head -n 1 "$run/gqrx")
+    [ -n "$link" ] || { echo "The gqrx stand-in did not start." >&2; exit 1; }
+    echo "The gqrx stand-in answers on $link (kill -USR1 ${pids[-1]} stops its receiver)."
+else
+    "$sim" --link "$link" "$@" >/dev/null &
+    pids+=($!)
+    for _ in $(seq 50); do [ -L "$link" ] && break; sleep 0.1; done
+    [ -L "$link" ] || { echo "The console simulator did not start." >&2; exit 1; }
+    echo "The console simulator answers on $link."
+fi
 
 # The meter reads ConfigVorrim-Rozi.txt from the folder it is started in. A
 # file kept from an earlier run keeps its window place and other settings.
