@@ -37,6 +37,7 @@ class CalibrateDialogTest : public QObject {
 
 private slots:
     void menuOpensTheDialogModal();
+    void opensLevelWithTheMeter();
     void s9IsOfferedAndEnterApplies();
     void aTypedLevelApplies_data();
     void aTypedLevelApplies();
@@ -62,6 +63,19 @@ void CalibrateDialogTest::menuOpensTheDialogModal() {
     });
     action->trigger();
     QVERIFY(opened);
+}
+
+// As Setup does: level with the meter's top, centred on it, on the screen.
+void CalibrateDialogTest::opensLevelWithTheMeter() {
+    MeterStage stage(PlacedAt(300, 200));
+    QVERIFY(stage.Start());
+    TCalibrateDialog dialog(*stage.meter, stage.meter.get());
+    QVERIFY(ShowActive(dialog));
+    const QRect meter = stage.meter->frameGeometry();
+    const QRect placed = dialog.frameGeometry();
+    QCOMPARE(placed.top(), meter.top());
+    QCOMPARE(placed.left(), meter.left() + (meter.width() - placed.width()) / 2);
+    QVERIFY(stage.meter->screen()->availableGeometry().contains(placed));
 }
 
 void CalibrateDialogTest::s9IsOfferedAndEnterApplies() {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -88,6 +89,13 @@ bool TCalibrateDialog::ButtonOkClick() {
 }
 
 void TCalibrateDialog::showEvent(QShowEvent* event) {
+    // Where Setup opens: level with the meter's top, centred on it, wholly on
+    // its screen.
+    if (QWidget* meter = parentWidget(); meter && !event->spontaneous()) {
+        const QScreen* screen = meter->screen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        move(SetupDialogPlace(meter->frameGeometry(), frameSize(), area));
+    }
     Refresh();
     FRefreshTimer->start();
     QDialog::showEvent(event);
