@@ -22,8 +22,8 @@ const QColor kGrid(222, 222, 222);
 const QColor kGridOverS9(240, 200, 198);
 const QColor kInk(16, 14, 12);
 const QColor kRed(206, 24, 20); // the dial's colour above S9
-const QColor kReading(40, 100, 190);
-const QColor kSmoothed(230, 120, 0);
+const QColor kReading(110, 165, 235);
+const QColor kSmoothed(215, 90, 0);
 const QColor kMarkA(60, 140, 255, 44);
 const QColor kMarkB(40, 190, 60, 48);
 
@@ -172,15 +172,16 @@ void THistoryChart::PaintLevels(QPainter& painter) const {
     painter.save();
     painter.setClipRect(plot);
     QColor spread = kReading;
-    spread.setAlpha(90);
+    spread.setAlpha(120);
     painter.setPen(QPen(spread, 1 / ratio));
     painter.drawPath(envelope);
     painter.setBrush(Qt::NoBrush);
-    // The thin reading over the wide smoothed line: both show where they agree.
-    painter.setPen(QPen(kSmoothed, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(smoothed);
-    painter.setPen(QPen(kReading, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // The thin smoothed line over the wide, light reading: both show where
+    // they agree.
+    painter.setPen(QPen(kReading, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(reading);
+    painter.setPen(QPen(kSmoothed, 1.25, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(smoothed);
     painter.restore();
 }
 
@@ -188,7 +189,7 @@ void THistoryChart::PaintLegend(QPainter& painter) const {
     const QRectF plot = PlotArea();
     const QString names[] = {tr("reading"), tr("smoothed")};
     const QColor colours[] = {kReading, kSmoothed};
-    const int widths[] = {1, 2};
+    const double widths[] = {2.5, 1.25};
     double right = plot.right();
     for (int i = 1; i >= 0; --i) {
         const double textWidth = painter.fontMetrics().horizontalAdvance(names[i]);
