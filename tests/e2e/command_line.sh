@@ -33,6 +33,7 @@ for help in --help -h; do
         fail "$help printed: $(head -n 1 <<<"$OUT")"
     grep -q -- '--version' <<<"$OUT" || fail "$help does not list --version"
     grep -q -- '--history' <<<"$OUT" || fail "$help does not list --history"
+    grep -q -- '--record FILE' <<<"$OUT" || fail "$help does not list --record"
     grep -q 'ConfigVorrim-Rozi.example.txt' <<<"$OUT" || fail "$help does not name the example"
     [ -z "$ERR" ] || fail "$help wrote to stderr: $ERR"
 done
@@ -45,6 +46,8 @@ declare -A refused=(
     [settings.txt]="unexpected argument: settings.txt"
     [-platform]="unknown option or missing value: -platform"
     [--history=yes]="unknown option or missing value: --history=yes"
+    [--record]="unknown option or missing value: --record"
+    [--record=]="unknown option or missing value: --record="
     ["-platform offscreen --bogus"]="unknown option or missing value: --bogus"
 )
 for args in "${!refused[@]}"; do
@@ -61,5 +64,9 @@ done
 run -platform offscreen --version
 [ "$STATUS" = 0 ] && [ "$OUT" = "vorrim-rozi $version_text" ] ||
     fail "-platform offscreen --version: status $STATUS, printed $OUT"
+# So does a recording's file, which --version does not make.
+run --record levels.csv --version
+[ "$STATUS" = 0 ] && [ "$OUT" = "vorrim-rozi $version_text" ] ||
+    fail "--record levels.csv --version: status $STATUS, printed $OUT"
 [ -z "$(ls -A "$folder" | grep -v '^err$')" ] || fail "files made: $(ls -A "$folder")"
 echo "PASS"

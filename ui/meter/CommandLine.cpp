@@ -48,6 +48,16 @@ CommandLineChoice ReadCommandLine(int argc, const char* const* argv) {
             choice.history = true;
             continue;
         }
+        if (argument == "--record" || argument.compare(0, 9, "--record=") == 0) {
+            // The file as the next argument, or after "=".
+            if (argument.size() > 8)
+                choice.record = argument.substr(9);
+            else if (++i < argc)
+                choice.record = argv[i];
+            if (choice.record.empty())
+                return {CommandLineAction::Refuse, argument};
+            continue;
+        }
         if (argument.size() < 2 || argument[0] != '-' || argument == "--")
             return {CommandLineAction::Refuse, argument};
         const std::string name = OptionName(argument);
@@ -63,7 +73,7 @@ CommandLineChoice ReadCommandLine(int argc, const char* const* argv) {
 }
 
 std::string UsageText() {
-    return "Usage: vorrim-rozi [--history]\n"
+    return "Usage: vorrim-rozi [--history] [--record FILE]\n"
            "       vorrim-rozi --help | --version\n"
            "\n"
            "An analog S-meter for a software-defined radio, read over the SDR console\n"
@@ -79,6 +89,9 @@ std::string UsageText() {
            "      --history  open the history window (the strip chart of the readings\n"
            "                 and the antenna comparison) at the start; the meter's\n"
            "                 right-click menu opens it too\n"
+           "      --record FILE\n"
+           "                 record every reading as a CSV row into FILE from the\n"
+           "                 start, appended to (the right-click menu stops it)\n"
            "  -h, --help     print this help and end\n"
            "      --version  print the version and end\n"
            "Qt's own options (-platform NAME, -display NAME, ...) are passed on to Qt.\n"

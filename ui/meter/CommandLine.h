@@ -18,6 +18,7 @@ struct CommandLineChoice {
     CommandLineAction action = CommandLineAction::Run;
     std::string refused;  // the first argument not taken, for Refuse
     bool history = false; // --history: the history window from the start
+    std::string record{}; // --record FILE: the recording from the start
 };
 
 CommandLineChoice ReadCommandLine(int argc, const char* const* argv);

@@ -11,6 +11,7 @@
 #include "ui/meter/HistoryMenu.h"
 #include "ui/meter/NeedlePaintBox.h"
 #include "ui/meter/PeakHoldMenu.h"
+#include "ui/meter/RecordingMenu.h"
 #include "ui/setup/UnitSetup.h"
 
 #include <QApplication>
@@ -56,6 +57,7 @@ TFormSmeter::TFormSmeter(const std::string& slotFolder)
     AddCalibrateEntry(*this);
     History = AddHistory(*this);
     AddPeakHoldToggle(*this);
+    Recording = AddRecording(*this);
 }
 
 TFormSmeter::~TFormSmeter() {

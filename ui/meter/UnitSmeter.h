@@ -27,6 +27,7 @@ class TFaceMenu;
 class TFormSetup;
 class THistory;
 class TNeedlePaintBox;
+class TRecording;
 
 class TFormSmeter : public QWidget, public TSmeterCore {
     Q_OBJECT
@@ -70,6 +71,8 @@ public:
     // The history of the readings and its window; destroyed before the
     // meter's core, whose readings it listens to.
     THistory* History = nullptr;
+    // The recording of the readings, started and stopped from the menu.
+    TRecording* Recording = nullptr;
 
     // Runs a modal dialog of the meter's (Setup, Calibrate) above the
     // window, which leaves its place on top meanwhile; the dialog's result.

@@ -4,6 +4,7 @@
 #include "ui/history/History.h"
 #include "ui/meter/CommandLine.h"
 #include "ui/meter/PlatformChoice.h"
+#include "ui/meter/RecordingMenu.h"
 #include "ui/meter/SignalCloser.h"
 #include "ui/meter/UnitSmeter.h"
 
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
         return 1;
     if (choice.history)
         meter.History->Show();
+    // Before the first reading: the automatic start polls from the loop on.
+    if (!choice.record.empty())
+        meter.Recording->Start(choice.record);
 
     // A logout or Ctrl+C closes the meter as its close button does.
     SignalCloser closer;
