@@ -58,6 +58,9 @@
 #   start_meter_env ARG...        vorrim-rozi in $E2E_RUN under
 #                                 env ARG... (-u NAME, NAME=VALUE); sets
 #                                 METER_PID
+#   start_meter_args ARG...       vorrim-rozi in $E2E_RUN with the
+#                                 arguments ARG... (--record FILE); sets
+#                                 METER_PID
 #   find_window PID [NAME]        id of a visible window of PID titled NAME
 #                                 (default the meter's), if there is one now
 #   meter_window PID              waits for the meter window of PID and sets
@@ -359,6 +362,13 @@ start_meter() {
 start_meter_env() {
     E2E_METERS=$((E2E_METERS + 1))
     (cd "$E2E_RUN" && exec env "$@" "$VR_PROGRAM") >"$E2E_LOG/meter$E2E_METERS.log" 2>&1 &
+    METER_PID=$!
+    E2E_PIDS+=("$METER_PID")
+}
+
+start_meter_args() {
+    E2E_METERS=$((E2E_METERS + 1))
+    (cd "$E2E_RUN" && exec "$VR_PROGRAM" "$@") >"$E2E_LOG/meter$E2E_METERS.log" 2>&1 &
     METER_PID=$!
     E2E_PIDS+=("$METER_PID")
 }
