@@ -17,6 +17,9 @@
 #
 # VR_PEAK_HOLD=1 runs the meter with peak hold on (PeakHold=1 in its settings
 # file), to compare its CPU use with peak hold off.
+#
+# VR_RECORD=1 runs the meter with --record, recording every reading into a
+# file of the test folder, to compare its CPU use with no recording.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -71,9 +74,15 @@ if [ "${VR_PEAK_HOLD:-0}" = 1 ]; then
     signal="$signal, peak hold on"
 fi
 
+meter_args=()
+if [ "${VR_RECORD:-0}" = 1 ]; then
+    meter_args=(--record "$E2E_DIR/levels.csv")
+    signal="$signal, recording"
+fi
+
 # Launch to mapped: look for the visible window as fast as xdotool answers.
 launched=${EPOCHREALTIME/./}
-start_meter
+start_meter_args "${meter_args[@]}"
 while [ -z "$(find_window "$METER_PID")" ]; do
     running "$METER_PID" || fail "the meter ended at start"
 done
@@ -117,3 +126,8 @@ awk -v ticks=$((ticks1 - ticks0)) -v hz="$hz" -v us=$((t1 - t0)) \
     printf "%-34s %-22s %s\n", "requests (one reading each)", sprintf("%.1f /s", rate), "25 /s: one per two 20 ms ticks"
     printf "%-34s %-22s %s\n", "share of ideal readings", sprintf("%.0f %%", 100 * rate / 25), "100 % (50 % of one per tick)"
 }'
+# The load of the machine (other programs' builds) moves the CPU figure.
+echo "load average (1 5 15 min): $(cut -d ' ' -f 1-3 /proc/loadavg)"
+if [ "${VR_RECORD:-0}" = 1 ]; then
+    echo "rows recorded: $(($(wc -l <"$E2E_DIR/levels.csv") - 1)), $(stat -c %s "$E2E_DIR/levels.csv") bytes"
+fi

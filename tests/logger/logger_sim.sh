@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# vorrim-rozi-log against the console simulator, with no display: on a pty and
-# on TCP, --seconds ends it with status 0 and the header and rows written;
-# --receiver 2 asks for receiver 2's S-meter and --calibration is added; a
-# second run appends to --out FILE without a second header; SIGTERM and
-# SIGINT write the rows held before status 0.
+# vorrim-rozi-log against the console simulator, with no display: on a pty,
+# on TCP and as gqrx's remote control, --seconds ends it with status 0 and
+# the header and rows written; --receiver 2 asks for receiver 2's S-meter and
+# --calibration is added; a second run appends to --out FILE without a second
+# header; SIGTERM and SIGINT write the rows held before status 0.
 source "$(dirname "$0")/lib.sh"
 logger_begin
 
@@ -36,6 +36,13 @@ start_sim_tcp tcp --level -91
 status=$?
 [ "$status" = 0 ] || fail "--seconds 2 on $SIM_ADDR ended with status $status"
 check_rows "$E2E_DIR/tcp.csv" 1 -91.0 S6
+
+# gqrx's remote control: its level in dBFS plus the calibration.
+start_sim_gqrx gqrx --level -120
+"$VR_LOG" "$SIM_ADDR" --calibration 47 --seconds 2 >"$E2E_DIR/gqrx.csv" 2>>"$E2E_LOG/logger.log"
+status=$?
+[ "$status" = 0 ] || fail "--seconds 2 on $SIM_ADDR ended with status $status"
+check_rows "$E2E_DIR/gqrx.csv" 1 -73.0 S9
 
 # A signal: the rows held are written before the end. Every reply the
 # logger asked for is in the file but those still on their way (the start
