@@ -1,11 +1,10 @@
 #include "meter/OptionalSettings.h"
 
+#include "meter/LevelCsv.h"
 #include "meter/NumberText.h"
 #include "meter/SmeterCore.h"
 #include "serial/DecimalText.h"
 
-#include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -85,8 +84,8 @@ std::optional<double> CalibrationOf(const std::string& text) {
     return tenths / 10.0;
 }
 
+// Written without the C library's number formatting, which follows the
+// locale (a decimal comma would make a value that no reader takes).
 std::string CalibrationText(double db) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f", std::round(db * 10) / 10 + 0.0);
-    return text;
+    return TenthsText(db);
 }
