@@ -179,11 +179,12 @@ void PeakMarkTest::repaintsOnlyWhatMoved() {
     m.SetPeakHold(true);
     QCOMPARE(paints.regions.size(), 0);
 
-    // Needle and mark go up together: both areas.
+    // Needle and mark go up together: both areas, as one rectangle.
     m.SetLevel(-53);
     QCOMPARE(paints.regions.size(), 1);
     QVERIFY(paints.regions[0].contains(NeedleArea(-140, -53)));
     QVERIFY(paints.regions[0].contains(MarkBounds(-53)));
+    QCOMPARE(paints.regions[0].rectCount(), 1);
 
     // The same level later, within the hold: nothing moves, nothing is painted.
     gNow = 1000;
@@ -205,7 +206,7 @@ void PeakMarkTest::repaintsOnlyWhatMoved() {
     QVERIFY(SameRegion(paints.regions[2], QRegion(MarkBounds(-53)) + MarkBounds(-63)));
 
     // A mark that jumps across the dial renews its two places, not the span
-    // between them: points in that span and beyond the needle's area are not
+    // between them: a point in that span beyond the needle's area is not
     // painted.
     gNow = 4600;
     m.SetLevel(60);
@@ -213,10 +214,10 @@ void PeakMarkTest::repaintsOnlyWhatMoved() {
     QVERIFY(paints.regions[3].contains(NeedleArea(-100, 60)));
     QVERIFY(paints.regions[3].contains(MarkBounds(-63)));
     QVERIFY(paints.regions[3].contains(MarkBounds(60)));
-    for (const QPoint between : {QPoint(260, 20), QPoint(326, 60)}) {
-        QVERIFY(QRegion(MarkBounds(-63)).united(MarkBounds(60)).boundingRect().contains(between));
-        QVERIFY(!paints.regions[3].contains(between));
-    }
+    const QPoint between(260, 20);
+    QVERIFY(QRegion(MarkBounds(-63)).united(MarkBounds(60)).boundingRect().contains(between));
+    QVERIFY(!NeedleArea(-100, 60).contains(between));
+    QVERIFY(!paints.regions[3].contains(between));
 
     // Off: where the mark was, once; then nothing for it.
     m.SetPeakHold(false);

@@ -182,12 +182,21 @@ void TFormSmeter::RepaintMeter() {
     const PeakMarkShape mark = PeakMarkShapeAt(PeakMarkAngle());
     if (needle == FDrawnNeedle && mark == FDrawnMark)
         return;
-    QRegion renewed;
+    QRect needleArea;
     if (needle != FDrawnNeedle)
-        renewed += NeedleBounds(FDrawnNeedle).united(NeedleBounds(needle));
-    // The peak mark's old and new places, apart: it may jump across the dial.
+        needleArea = NeedleBounds(FDrawnNeedle).united(NeedleBounds(needle));
+    // The peak mark's old and new places: one at the needle's tip widens the
+    // needle's area (one rectangle paints and clips fastest), one apart from
+    // it is renewed on its own.
+    QRegion renewed;
     if (mark != FDrawnMark)
-        renewed += QRegion(PeakMarkBounds(FDrawnMark)) + PeakMarkBounds(mark);
+        for (const QRect& place : {PeakMarkBounds(FDrawnMark), PeakMarkBounds(mark)}) {
+            if (needleArea.intersects(place))
+                needleArea = needleArea.united(place);
+            else
+                renewed += place;
+        }
+    renewed += needleArea;
     // The needle is drawn where it is now; the old one goes with the renewed
     // area, where the face is painted first.
     PaintBoxSmeter->repaint(renewed.intersected(kPaintArea));
