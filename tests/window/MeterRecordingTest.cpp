@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -59,6 +60,8 @@ void MeterRecordingTest::entryStartsAndStops() {
     QVERIFY(m.Recording->Start(path.toStdString()));
     QCOMPARE(entry->text(), QStringLiteral("Stop &recording"));
     m.TakeReading(-73);
+    // A console that falls quiet: the held row reaches the file all the same.
+    QTRY_COMPARE(RowsOf(path), QStringList({"1,-73.0,-73.0,S9,"}));
     m.TakeReading(-90.5);
     entry->trigger();
     QCOMPARE(entry->text(), QStringLiteral("&Record levels..."));
@@ -78,19 +81,33 @@ void MeterRecordingTest::entryStartsAndStops() {
 }
 
 // The dialog opens in the settings file's folder with a name of the date;
-// the name chosen there is recorded to.
+// the name chosen there is recorded to, and an earlier recording of that
+// name is appended to without a question about replacing it.
 void MeterRecordingTest::dialogOffersDatedName() {
     MeterStage stage;
     QVERIFY(stage.Start());
     TFormSmeter& m = *stage.meter;
+    const QString chosen = stage.Folder() + "/chosen.csv";
+    QVERIFY(m.Recording->Start(chosen.toStdString()));
+    m.TakeReading(-90.5);
+    m.Recording->Stop();
+
     QString offered;
     QString folder;
+    bool named = false;
+    bool asked = false;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            asked = true;
+            box->done(QMessageBox::Yes);
             return;
-        answer.stop();
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog || named)
+            return;
+        named = true;
         offered = dialog->selectedFiles().value(0);
         folder = dialog->directory().absolutePath();
         // Typed into the name field, as the user does.
@@ -105,7 +122,9 @@ void MeterRecordingTest::dialogOffersDatedName() {
     });
     answer.start(20);
     m.Recording->MenuEntry()->trigger();
+    answer.stop();
     QVERIFY(m.Recording->Recording());
+    QVERIFY(!asked);
     QCOMPARE(folder, QDir(stage.Folder()).absolutePath());
     QVERIFY2(QRegularExpression(QStringLiteral("/levels-20\\d\\d-\\d\\d-\\d\\d-\\d{4}\\.csv$"))
                  .match(offered)
@@ -113,7 +132,7 @@ void MeterRecordingTest::dialogOffersDatedName() {
              qPrintable(offered));
     m.TakeReading(-73);
     m.Recording->MenuEntry()->trigger();
-    QCOMPARE(RowsOf(stage.Folder() + "/chosen.csv"), QStringList({"1,-73.0,-73.0,S9,"}));
+    QCOMPARE(RowsOf(chosen), QStringList({"1,-90.5,-90.5,S6,", "1,-73.0,-73.0,S9,"}));
 }
 
 void MeterRecordingTest::fileRefused() {
