@@ -57,16 +57,29 @@ five=$(awk -F, -v first="$first" 'NR > 1 && NF == 7 && $2 < first + 5000 { n++ }
 echo "rows in the first five seconds: $five"
 lines_killed=$(wc -l <"$csv")
 
-# Again into the same file, ended by the close button.
+# Again into the same file, ended by the close button, against a simulator
+# of its own: every reading it asked for is in the file at the end but those
+# still on their way (the start asks twice before its first read, and the
+# last request may be unread).
+start_sim cat2 --level -73
+write_config "$E2E_RUN/ConfigVorrim-Rozi.txt" "$E2E_DIR/cat2"
 start_meter_args --record "$csv"
 meter_window "$METER_PID"
 wait_for "$(slow 10)" eval '[ "$(wc -l <"$csv")" -gt $((lines_killed + 10)) ]' ||
     fail "the second meter appended no rows"
+# Closed while it holds rows not yet written.
+wait_for "$(slow 10)" eval '[ $(($(requests cat2 ZZSM0) - $(wc -l <"$csv") + lines_killed)) -ge 8 ]' ||
+    fail "the second meter holds no rows back"
 click "$WIN" 309 178
 wait_exit "$(slow 5)" "$METER_PID"
 [ "$EXIT_STATUS" = 0 ] || fail "the second meter ended with status $EXIT_STATUS"
 [ "$(grep -c -x -F "$header" "$csv")" = 1 ] || fail "the header is in the file more than once"
 [ "$(tail -c 1 "$csv" | od -An -c | tr -d ' ')" = '\n' ] || fail "the close left a row cut short"
+asked=$(requests cat2 ZZSM0)
+appended=$(($(wc -l <"$csv") - lines_killed))
+[ "$(tail -c 1 "$E2E_LOG/killed.csv" | od -An -c | tr -d ' ')" = '\n' ] || appended=$((appended - 1))
+[ "$appended" -ge $((asked - 3)) ] && [ "$appended" -le "$asked" ] ||
+    fail "the second meter wrote $appended rows for $asked requests"
 cmp -s "$E2E_LOG/killed.csv" <(head -c "$(stat -c %s "$E2E_LOG/killed.csv")" "$csv") ||
     fail "the second meter changed what the first wrote"
 # A row cut short by the kill stands on a line of its own; the rows after

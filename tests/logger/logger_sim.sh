@@ -52,6 +52,9 @@ for signal in TERM INT; do
     start_log "$E2E_DIR/sig$signal" --out "$E2E_DIR/sig$signal.csv"
     wait_for "$(slow 10)" eval '[ -s "$E2E_DIR/sig$signal.csv" ] && [ "$(rows "$E2E_DIR/sig$signal.csv")" -ge 20 ]' ||
         fail "no rows before SIG$signal"
+    # Sent while the logger holds rows not yet written.
+    wait_for "$(slow 10)" eval '[ $(($(requests "sig$signal" ZZSM0) - $(rows "$E2E_DIR/sig$signal.csv"))) -ge 8 ]' ||
+        fail "the logger holds no rows back"
     kill -"$signal" "$LOG_PID"
     wait_exit "$(slow 5)" "$LOG_PID"
     [ "$EXIT_STATUS" = 0 ] || fail "SIG$signal: status $EXIT_STATUS"
