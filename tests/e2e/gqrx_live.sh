@@ -8,20 +8,9 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin
 
-# Where the needle's dark stroke ends (radius 145 from the pivot (178, 170))
-# for a level in dBm, at the angle of meter/NeedleAngle.cpp, each coordinate
-# rounded on its own.
-tip() {
-    awk -v level="$1" 'function round(v) { return v < 0 ? -int(-v + 0.5) : int(v + 0.5) }
-        BEGIN {
-            pi = 3.14159265358979323846
-            angle = ((level + 130 - 3.5) * 0.55 / 114 + 0.22) * pi
-            print 178 - round(145 * cos(angle)), 170 - round(145 * sin(angle))
-        }'
-}
-read -r live_x live_y < <(tip -40)
-read -r back_x back_y < <(tip -30)
-read -r stopped_x stopped_y < <(tip -100)
+read -r live_x live_y < <(needle_tip -40)
+read -r back_x back_y < <(needle_tip -30)
+read -r stopped_x stopped_y < <(needle_tip -100)
 needle_at() {
     pixel_is "$WIN" "$1" "$2" 32,32,32
 }
