@@ -366,8 +366,8 @@ bool TFormSmeter::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-// A right click anywhere on the window (the keyboard's menu key too) opens
-// the face's menu; its children leave the event to it.
+// A right click anywhere on the window opens the face's menu; its children
+// leave the event to it.
 void TFormSmeter::contextMenuEvent(QContextMenuEvent* event) {
     FaceMenu->Popup(event->globalPos());
     event->accept();
