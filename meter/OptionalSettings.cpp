@@ -5,7 +5,6 @@
 #include "meter/SmeterCore.h"
 #include "serial/DecimalText.h"
 
-
 namespace {
 
 // The text between the line's first "=" and the first ";" after it, if the
