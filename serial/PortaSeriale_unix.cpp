@@ -116,10 +116,7 @@ std::string LockHolder(const std::string& path) {
     }
     if (pid <= 0 || pid == getpid())
         return {};
-    std::string name;
-    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
-    const std::string process = "process " + std::to_string(pid);
-    return " It is held by " + (name.empty() ? process : name + " (" + process + ")") + ".";
+    return HolderSentence(pid);
 }
 
 } // namespace

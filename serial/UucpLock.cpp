@@ -69,11 +69,14 @@ std::string UucpLockHolder(const std::string& devicePath, const std::string& loc
         if (pid <= 0 || pid > INT_MAX || pid == ::getpid() ||
             (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM))
             continue;
-        std::string command;
-        std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), command);
-        const std::string process = "process " + std::to_string(pid);
-        return " It is held by " + (command.empty() ? process : command + " (" + process + ")") +
-               ".";
+        return HolderSentence(pid);
     }
     return {};
+}
+
+std::string HolderSentence(long pid) {
+    std::string command;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), command);
+    const std::string process = "process " + std::to_string(pid);
+    return " It is held by " + (command.empty() ? process : command + " (" + process + ")") + ".";
 }

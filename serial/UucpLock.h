@@ -13,3 +13,8 @@
 // after that of the device a symbolic link leads to. Its process id is ASCII
 // (ten characters, as the FHS has it, or fewer) or a binary 4-byte int.
 std::string UucpLockHolder(const std::string& devicePath, const std::string& lockDir = "/var/lock");
+
+// " It is held by NAME (process PID)." for the process pid, or " It is held
+// by process PID." when its name cannot be read: said after "in use" whether
+// a lock file or a kernel lock names the holder.
+std::string HolderSentence(long pid);
