@@ -1,5 +1,5 @@
 #pragma once
 
-// How an open begun without waiting stands: the port object's BeginOpen, and
-// a TCP connect under way.
+// How an open begun without waiting stands: a link's open, and a TCP connect
+// under way.
 enum class OpenState { Connected, Pending, Failed };
