@@ -2,7 +2,6 @@
 
 #include "serial/OpenState.h"
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <sys/socket.h>
