@@ -1,5 +1,6 @@
 #include "meter/HistoryText.h"
 
+#include "meter/Calibration.h"
 #include "meter/LevelCsv.h"
 
 std::string SummaryText(const SpanSummary& summary) {
@@ -20,7 +21,5 @@ std::string MarkStatsText(char tag, const MarkStats& stats) {
 std::string DifferenceText(const std::optional<double>& difference) {
     if (!difference)
         return "B - A: needs readings marked A and B";
-    const std::string number = TenthsText(*difference);
-    return "B - A: " + (number[0] == '-' || number == "0.0" ? "" : std::string("+")) + number +
-           " dB";
+    return "B - A: " + SignedDb(*difference);
 }
