@@ -14,8 +14,11 @@
 //   "gqrx:HOST", "gqrx:HOST:PORT"              gqrx's remote control (port
 //                                              7356 if none)
 // Serial names never change meaning: a name beginning with "/" is a device,
-// and so is every name without ":" and every name whose part after the last
-// ":" is not a port number or whose part before it holds a "/".
+// and so is, unless it begins with "[" or one of the prefixes above, every
+// name without ":" and every name whose part after the last ":" is not all
+// digits or whose part before it is empty or holds a "/" or a ":" (a bare
+// IPv6 address there is Invalid). A network name that cannot work, such as
+// one with port 0, is Invalid too.
 enum class EndpointKind { Serial, Tcp, Rigctld, Gqrx, Invalid };
 
 struct Endpoint {
