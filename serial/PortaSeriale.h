@@ -15,7 +15,7 @@ inline constexpr PortHandle INVALID_HANDLE_VALUE = -1;
 // The program's only access to serial ports. The object keeps no handle: Open
 // gives it to the caller and every other operation takes it back. Failures are
 // reported through results only (false, empty text, a byte with got false);
-// a failed Open also leaves its reason in OpenFailure.
+// a failed Open also leaves its reason in OpenError and OpenFailure.
 // Operations on INVALID_HANDLE_VALUE call nothing and give a neutral result.
 // The line settings live in the inherited DcbMirror fields (BaudRate,
 // ByteSize, Parity, StopBits, Flags, ...), read by GetState and written by
