@@ -56,7 +56,7 @@ bool NetLink::Begin() {
     // One lookup per name at a time: a lookup that a name server holds up is
     // taken over by the next attempt, not started again beside it.
     if (!FLookup) {
-        auto lookup = std::make_shared<HostLookup>();
+        auto lookup = std::make_unique<HostLookup>();
         if (!lookup->Start(FHost, FPort)) {
             Failed(LinkError::HostNotFound, "Host not found: " + FHost + ".");
             return false;

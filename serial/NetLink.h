@@ -57,7 +57,7 @@ private:
     bool FOpening = false;
     bool FConnected = false;
     bool FPeerGone = false;
-    std::shared_ptr<HostLookup> FLookup;
+    std::unique_ptr<HostLookup> FLookup;
     std::unique_ptr<TcpAttempt> FAttempt;
     std::chrono::steady_clock::time_point FBegun;
 };
