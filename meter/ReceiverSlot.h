@@ -23,8 +23,9 @@ struct SlotFolderPlaces {
 // write. Another user can otherwise hold both markers and end every copy, or
 // plant an entry that makes every copy receiver 1. Tried in this order:
 // runRoot/<uid>, the user's runtime folder, which the system makes private
-// while the user has a session; else home/.cache/vorrim-rozi, made 0700 with
-// its parents. Empty when neither will do.
+// while the user has a session; else home/.cache/vorrim-rozi, made 0700 (and
+// home/.cache with it) when missing, in a home that is there. Empty when
+// neither will do.
 std::string ReceiverSlotFolder(const SlotFolderPlaces& places);
 
 // The same for this process's effective uid and its passwd entry. Tests that
