@@ -79,9 +79,7 @@ std::string LoggerErrorLine(const std::string& text) {
         // Trimmed, as the box shows its lines.
         const size_t from = part.find_first_not_of(" \t");
         const size_t to = part.find_last_not_of(" \t");
-        // The meter's advice on where to choose the port; the logger has no
-        // Setup dialog.
-        if (from != std::string::npos && part.compare(from, 24, "Choose the port in Setup") != 0) {
+        if (from != std::string::npos) {
             line += first ? "" : " / ";
             line += part.substr(from, to - from + 1);
             first = false;

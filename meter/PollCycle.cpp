@@ -204,8 +204,10 @@ bool TSmeterCore::OpenCatPort(const std::string& name) {
 void TSmeterCore::ShowOpenError() {
     std::string text =
         "Impossible to open serial port: " + FLink->Name() + "\n\r" + FLink->ErrorText();
-    if (FLink->Error() == LinkError::NoDevice || FLink->Error() == LinkError::BadName)
-        text += "\n\rChoose the port in Setup, on the CAT page.";
+    const std::string advice = PortChoiceAdvice();
+    if ((FLink->Error() == LinkError::NoDevice || FLink->Error() == LinkError::BadName) &&
+        !advice.empty())
+        text += "\n\r" + advice;
     ShowErrorBox(text);
 }
 

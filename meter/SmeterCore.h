@@ -143,6 +143,11 @@ public:
 
     // A modal error box with one OK button, above the always-on-top window.
     virtual void ShowErrorBox(const std::string& text) = 0;
+    // Where the user chooses another port, said after a port name that names
+    // no device; empty where there is no such place.
+    virtual std::string PortChoiceAdvice() const {
+        return "Choose the port in Setup, on the CAT page.";
+    }
 
     // --- State; values at creation ---
     int32_t FDragX = -1;
