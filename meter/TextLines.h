@@ -58,8 +58,8 @@ TextFileLoad LoadTextLines(const std::string& path, std::vector<std::string>& li
 //  - The new text goes to a temporary file beside the file, flushed to disk.
 //    Then a copy of the file's present bytes, flushed too, takes the place of
 //    backupPath, and only after that the new text the place of the file.
-//    Both keep the file's owner (where we may set it), group and permission
-//    bits.
+//    Both keep the file's owner and group (where we may set them) and its
+//    permission bits.
 //  - A file with more than one hard link is written in place after the
 //    backup is in place, so that its other names see the new text: space for
 //    it is taken first, but a stop or a write error in the middle leaves it
