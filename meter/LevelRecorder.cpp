@@ -4,7 +4,6 @@
 #include "serial/ErrorText.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,12 +29,6 @@ char LastByte(int fd, off_t size) {
 }
 
 } // namespace
-
-int64_t LevelRecorder::SteadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 LevelRecorder::LevelRecorder(Clock clock) : FClock(std::move(clock)) {}
 

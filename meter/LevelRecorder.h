@@ -7,6 +7,7 @@
 #pragma once
 
 #include "meter/LevelListener.h"
+#include "meter/SteadyClock.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,7 +17,6 @@ class LevelRecorder : public LevelListener {
 public:
     // Milliseconds of a clock that never goes back; the flush rule's clock.
     using Clock = std::function<int64_t()>;
-    static int64_t SteadyMs();
 
     explicit LevelRecorder(Clock clock = SteadyMs);
     ~LevelRecorder() override;

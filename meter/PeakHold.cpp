@@ -2,8 +2,6 @@
 
 #include "meter/SmeterCore.h"
 
-#include <chrono>
-
 void TPeakHold::Take(double level, int64_t nowMs) {
     if (!FPeak || level >= Falling(nowMs)) {
         FHeld = level;
@@ -19,12 +17,6 @@ double TPeakHold::Falling(int64_t nowMs) const {
     if (falling <= 0)
         return FHeld;
     return FHeld - kFallDbPerSecond * static_cast<double>(falling) / 1000;
-}
-
-int64_t SteadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 // --- The meter's side ---

@@ -30,6 +30,3 @@ private:
     double FHeld = 0;
     int64_t FHeldAtMs = 0;
 };
-
-// Milliseconds of the steady clock, which no change of the system time moves.
-int64_t SteadyMs();

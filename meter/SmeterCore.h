@@ -9,6 +9,7 @@
 #include "meter/LevelListener.h"
 #include "meter/NeedleAngle.h"
 #include "meter/PeakHold.h"
+#include "meter/SteadyClock.h"
 #include "serial/PortaSeriale.h"
 
 // A run of this many received characters without ";" is no reply but noise (a
