@@ -1,5 +1,8 @@
 #include "Simulator.h"
 
+#include "CatServer.h"
+#include "GqrxServer.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "BandModel.h"
-#include "CatServer.h"
-#include "GqrxServer.h"
+#include "CommandServer.h"
 #include "ReplyQueue.h"
 #include "SimOptions.h"
 #include "SimPort.h"
