@@ -3,6 +3,7 @@
 #include "meter/NumberText.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <optional>

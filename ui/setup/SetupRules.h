@@ -3,11 +3,12 @@
 // into range, and the short version text.
 #pragma once
 
-#include <QKeyEvent>
 #include <QRect>
 #include <QString>
 
 #include <string>
+
+class QKeyEvent;
 
 // The window flags of the meter's dialogs (Setup, Calibrate): a fixed size, a
 // title and a close button only. Under Wayland Qt draws the title bar itself,
