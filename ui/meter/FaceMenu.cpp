@@ -22,10 +22,6 @@ QAction* TFaceMenu::AddToggle(const QString& text, bool checked,
     return action;
 }
 
-void TFaceMenu::AddSeparator() {
-    FMenu->addSeparator();
-}
-
 void TFaceMenu::Popup(const QPoint& globalPos) {
     if (!FMenu->isEmpty())
         FMenu->popup(globalPos);

@@ -21,7 +21,6 @@ public:
     QAction* AddAction(const QString& text, std::function<void()> handler);
     // An entry with a check mark; handler gets the new state.
     QAction* AddToggle(const QString& text, bool checked, std::function<void(bool)> handler);
-    void AddSeparator();
 
     // Opens the menu at a screen point; returns at once.
     void Popup(const QPoint& globalPos);
