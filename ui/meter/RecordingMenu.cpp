@@ -25,10 +25,8 @@ TRecording::TRecording(TFormSmeter& meter)
     ShowState();
 }
 
-TRecording::~TRecording() {
-    if (FRecorder)
-        FRecorder->SetOnFailure(nullptr);
-}
+// The recorder's own end writes the rows held and tells no failure any more.
+TRecording::~TRecording() = default;
 
 bool TRecording::Start(const std::string& path) {
     Stop();
