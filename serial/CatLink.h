@@ -55,8 +55,8 @@ public:
     // open or opening is closed first.
     virtual bool Begin() = 0;
     // Connected, Pending, or Failed (Error tells why; the link is then
-    // closed). Never waits; an open that has no answer within a second
-    // fails with NoAnswer.
+    // closed). Never waits; an open not made within a second fails with
+    // NoAnswer, or HostNotFound while the host name is still looked up.
     virtual OpenState Progress() = 0;
     // Ready for use: line settings 19200 8N1, queues of 2048 bytes, nothing
     // queued for sending. False when the port refuses the line settings.
