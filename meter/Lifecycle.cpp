@@ -141,8 +141,8 @@ void TSmeterCore::FormDestroy() {
     FPort.reset();
 }
 
-// The link goes before the port object it may use; its close drops what is
-// still queued for sending.
+// The link goes before the port object it may use; a serial port's close
+// drops what is still queued for sending.
 void TSmeterCore::ReleasePort() {
     CloseCatPort();
     FLink.reset();

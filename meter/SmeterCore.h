@@ -74,7 +74,7 @@ public:
     bool OpenCatPort(const std::string& name);
     // The open error box for FLink's failure.
     void ShowOpenError();
-    // Drops what is still queued for sending and closes the link.
+    // Closes the link; a serial port drops what is still queued for sending.
     void CloseCatPort();
 
     // --- The window's own controls (WindowControls.cpp) ---
