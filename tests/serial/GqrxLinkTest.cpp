@@ -63,12 +63,7 @@ class Exchanges : public FakeGqrx, public ::testing::WithParamInterface<Exchange
 TEST_P(Exchanges, QueriesOutAnswersIn) {
     const ExchangeCase& c = GetParam();
     EXPECT_FALSE(link->SpeaksCat());
-    for (const char* r = c.requests; *r; ++r) {
-        if (*r == 'C')
-            link->RequestCheck();
-        else
-            link->RequestLevel(*r == 'L' ? u"ZZSM0" : u"ZZSM1");
-    }
+    MakeRequests(*link, c.requests);
     EXPECT_EQ(Sent(), c.sent);
     const LinkInput got = Deliver(c.answer);
     EXPECT_EQ(got.levels, c.levels);

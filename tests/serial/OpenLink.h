@@ -42,6 +42,17 @@ inline OpenState Open(CatLink& link) {
     return link.Begin() ? Settled(link) : OpenState::Failed;
 }
 
+// Makes the requests that the letters stand for, in order: L the level of
+// receiver 1, R that of receiver 2, C the check.
+inline void MakeRequests(CatLink& link, const char* requests) {
+    for (const char* r = requests; *r; ++r) {
+        if (*r == 'C')
+            link.RequestCheck();
+        else
+            link.RequestLevel(*r == 'L' ? u"ZZSM0" : u"ZZSM1");
+    }
+}
+
 // Reads the link until done(input) holds or timeout passes; gives all that
 // came.
 template <typename Done>

@@ -94,12 +94,7 @@ TEST_P(Exchanges, QueriesOutAnswersIn) {
     EXPECT_TRUE(vfo.levels.empty());
     EXPECT_EQ(vfo.checkAnswers, 0);
     EXPECT_EQ(vfo.lastRefusal, "");
-    for (const char* r = c.requests; *r; ++r) {
-        if (*r == 'C')
-            link->RequestCheck();
-        else
-            link->RequestLevel(*r == 'L' ? u"ZZSM0" : u"ZZSM1");
-    }
+    MakeRequests(*link, c.requests);
     EXPECT_EQ(Sent(), c.sent);
     const LinkInput got = Deliver(c.answer);
     EXPECT_EQ(got.levels, c.levels);
