@@ -31,6 +31,14 @@ frame_xy() {
     frame_geometry "$1" | cut -d ' ' -f 1,2
 }
 
+# The meter's frame stays where it is for a moment.
+meter_settled() {
+    local before
+    before=$(frame_xy "$WIN")
+    sleep 0.2
+    [ "$(frame_xy "$WIN")" = "$before" ]
+}
+
 placed_right() {
     [ "$(frame_xy "$DLG")" = "$(expected_place)" ]
 }
@@ -56,6 +64,10 @@ for meter in "200 100" "200 10" "200 0" "20 100" "600 400"; do
     write_config "$config" "$E2E_DIR/cat" SmeterLeft="$left" SmeterTop="$top" AutoSynch=0
     start_meter
     meter_window "$METER_PID"
+    # The Setup dialog is placed by where the meter is when it opens: on a
+    # busy machine the meter may still be on its way from where openbox first
+    # put it.
+    wait_for "$(slow 5)" meter_settled || fail "meter at $meter never settled"
 
     for opening in first second; do
         open_setup "$WIN" "$METER_PID"
