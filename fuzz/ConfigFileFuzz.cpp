@@ -23,8 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "meter/NumberText.h"
-#include "meter/SmeterCore.h"
+#include "base/NumberText.h"
+#include "core/SmeterCore.h"
 #include "tests/support/QuietCore.h"
 
 namespace {

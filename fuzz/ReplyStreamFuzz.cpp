@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "meter/NeedleAngle.h"
-#include "meter/SmeterCore.h"
+#include "core/NeedleAngle.h"
+#include "core/SmeterCore.h"
 #include "tests/support/QuietCore.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "logger/HeadlessMeter.h"
 
-#include "meter/LevelRecorder.h"
+#include "history/LevelRecorder.h"
 
 #include <cerrno>
 #include <chrono>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "logger/LoggerOptions.h"
-#include "meter/SmeterCore.h"
+#include "core/SmeterCore.h"
 
 #include <csignal>
 

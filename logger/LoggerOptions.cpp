@@ -1,7 +1,7 @@
 #include "logger/LoggerOptions.h"
 
-#include "meter/OptionalSettings.h"
-#include "serial/DecimalText.h"
+#include "core/OptionalSettings.h"
+#include "base/DecimalText.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // machine beside the radio that runs for days.
 #include "logger/HeadlessMeter.h"
 #include "logger/LoggerOptions.h"
-#include "meter/LevelRecorder.h"
+#include "history/LevelRecorder.h"
 
 #include <csignal>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // the platform Qt is given (offscreen by default; set QT_QPA_PLATFORM=xcb and
 // DISPLAY to include the flush to an X server). Levels walk the scale in small
 // steps, as a live signal moves the needle, or jump across it.
-#include "meter/ReceiverSlot.h"
+#include "core/ReceiverSlot.h"
 #include "ui/meter/UnitSmeter.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // The reply path: the bytes of an S-meter reply through recognition, level and
 // smoothing to the needle angle; first without a port, then through a pty.
-#include "meter/SmeterCore.h"
+#include "core/SmeterCore.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/QuietCore.h"
 

@@ -432,7 +432,7 @@ pixel_is() {
     [ "$(pixel "$1" "$2" "$3")" = "$4" ]
 }
 
-# Radius 145 from the pivot (178, 170), at the angle of meter/NeedleAngle.cpp,
+# Radius 145 from the pivot (178, 170), at the angle of core/NeedleAngle.cpp,
 # each coordinate rounded on its own.
 needle_tip() {
     awk -v level="$1" 'function round(v) { return v < 0 ? -int(-v + 0.5) : int(v + 0.5) }

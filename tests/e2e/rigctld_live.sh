@@ -11,7 +11,7 @@ start_meter
 meter_window "$METER_PID"
 
 # The needle's dark stroke ends at radius 145 from the pivot (178, 170), at
-# the angle of meter/NeedleAngle.cpp, each coordinate rounded on its own.
+# the angle of core/NeedleAngle.cpp, each coordinate rounded on its own.
 read -r tip_x tip_y < <(awk 'function round(v) { return v < 0 ? -int(-v + 0.5) : int(v + 0.5) }
     BEGIN {
         pi = 3.14159265358979323846

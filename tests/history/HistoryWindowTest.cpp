@@ -3,7 +3,7 @@
 // the span shown and of A and B, the chart drawn where the levels are, and
 // the picture it saves.
 #include "ui/history/HistoryWindow.h"
-#include "meter/ChartScale.h"
+#include "history/ChartScale.h"
 #include "tests/support/MeterStage.h"
 #include "ui/history/History.h"
 #include "ui/history/HistoryChart.h"

@@ -1,7 +1,7 @@
 // Antenna A against B: count, mean and spread of each mark's readings, the
 // difference of the means, and the texts the history window shows.
-#include "meter/AntennaComparison.h"
-#include "meter/HistoryText.h"
+#include "history/AntennaComparison.h"
+#include "history/HistoryText.h"
 
 #include <gtest/gtest.h>
 

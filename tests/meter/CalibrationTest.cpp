@@ -1,8 +1,9 @@
 // The calibration: added to every reading before smoothing, the dial's clamp
 // after it; the reading now kept unsmoothed for the Calibrate dialog, and the
 // arithmetic that dialog and the Setup field apply.
-#include "meter/Calibration.h"
-#include "meter/SmeterCore.h"
+#include "base/NumberText.h"
+#include "core/Calibration.h"
+#include "core/SmeterCore.h"
 #include "tests/meter/CoreProbe.h"
 #include "tests/support/QuietCore.h"
 

@@ -1,6 +1,6 @@
 // The CAT exchange: requests on the wire, and replies written by the console
 // program's end of a pseudo-terminal, drained and recognised by the meter.
-#include "meter/SmeterCore.h"
+#include "core/SmeterCore.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/QuietCore.h"
 

@@ -1,6 +1,6 @@
 // The history chart's scales: the dial's grid lines and labels, UTC ticks.
-#include "meter/ChartScale.h"
-#include "meter/NeedleAngle.h"
+#include "history/ChartScale.h"
+#include "core/NeedleAngle.h"
 
 #include <gtest/gtest.h>
 

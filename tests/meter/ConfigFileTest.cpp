@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "meter/NumberText.h"
-#include "meter/SmeterCore.h"
-#include "meter/TextLines.h"
+#include "base/NumberText.h"
+#include "core/SmeterCore.h"
+#include "settings/TextLines.h"
 #include "tests/meter/TempFolder.h"
 #include "tests/support/QuietCore.h"
 

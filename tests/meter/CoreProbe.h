@@ -3,7 +3,7 @@
 // The meter core driven without a window: its hooks record what they were
 // asked, and a pty plays the console program at the other end of its port.
 
-#include "meter/SmeterCore.h"
+#include "core/SmeterCore.h"
 #include "tests/support/PtyPair.h"
 
 #include <chrono>

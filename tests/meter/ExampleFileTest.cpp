@@ -1,7 +1,7 @@
 // The example settings file is named where the installed program finds it,
 // whatever prefix it was installed to; elsewhere (the build tree) by the path
 // the build was configured with.
-#include "meter/ExampleFile.h"
+#include "settings/ExampleFile.h"
 #include "tests/meter/CoreProbe.h"
 #include "tests/meter/TempFolder.h"
 

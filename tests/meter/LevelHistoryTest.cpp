@@ -1,7 +1,7 @@
 // The history the chart draws from: its memory bound over a day, spans
 // summed from every reading or from the seconds, the chart's columns, the
 // antenna marks.
-#include "meter/LevelHistory.h"
+#include "history/LevelHistory.h"
 
 #include <gtest/gtest.h>
 

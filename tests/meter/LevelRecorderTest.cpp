@@ -1,9 +1,9 @@
 // The level recording: the s_meter text, the CSV rows, and the file they go
 // to (appending, the header, the flush rule on an injected clock, a write
 // that fails).
-#include "meter/LevelRecorder.h"
-#include "meter/LevelCsv.h"
-#include "meter/SMeterText.h"
+#include "history/LevelRecorder.h"
+#include "history/LevelCsv.h"
+#include "history/SMeterText.h"
 #include "tests/meter/CoreProbe.h"
 #include "tests/meter/TempFolder.h"
 

@@ -1,7 +1,7 @@
 // The meter window's life without a window: creation with its defaults, the
 // first showing with the settings file present, short or missing, the close
 // while polling, and the end request that stops every tick.
-#include "meter/TextLines.h"
+#include "settings/TextLines.h"
 #include "tests/meter/CoreProbe.h"
 #include "tests/meter/TempFolder.h"
 

@@ -1,6 +1,6 @@
 // The needle model: smoothing, the angle for a level, its clamp and the
 // repaint that follows every new angle.
-#include "meter/SmeterCore.h"
+#include "core/SmeterCore.h"
 #include "tests/support/QuietCore.h"
 
 #include <gtest/gtest.h>

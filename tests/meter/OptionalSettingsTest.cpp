@@ -2,9 +2,9 @@
 // saves as it always did; a save adds one as a new last line only once its
 // value was set, and rewrites an existing line in place; a value that does
 // not serve counts as absent and, left unchanged, stays in the file as it is.
-#include "meter/OptionalSettings.h"
-#include "meter/SmeterCore.h"
-#include "meter/TextLines.h"
+#include "core/OptionalSettings.h"
+#include "core/SmeterCore.h"
+#include "settings/TextLines.h"
 #include "tests/meter/CoreProbe.h"
 #include "tests/meter/TempFolder.h"
 #include "tests/support/QuietCore.h"

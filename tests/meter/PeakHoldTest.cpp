@@ -1,8 +1,8 @@
 // Peak hold: the mark's level for sequences of levels and times, the meter
 // feeding it (only while on, cleared when the needle rests or stops), and the
 // optional setting PeakHold in real settings files.
-#include "meter/PeakHold.h"
-#include "meter/OptionalSettings.h"
+#include "core/PeakHold.h"
+#include "core/OptionalSettings.h"
 #include "tests/meter/CoreProbe.h"
 #include "tests/meter/TempFolder.h"
 #include "tests/support/QuietCore.h"

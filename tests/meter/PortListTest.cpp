@@ -1,6 +1,6 @@
 // The Setup dialog's port choice without the dialog: the USB serial adapters
 // found under a device folder, and the names a list lacks.
-#include "meter/PortList.h"
+#include "link/PortList.h"
 #include "tests/meter/CoreProbe.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Receiver slots: one lock file per slot, held for the life of the process and
 // freed however it ends; the first free slot decides the receiver, and a third
 // copy ends. The folder of the lock files is private to the user.
-#include "meter/ReceiverSlot.h"
+#include "core/ReceiverSlot.h"
 #include "tests/meter/CoreProbe.h"
 #include "tests/meter/TempFolder.h"
 

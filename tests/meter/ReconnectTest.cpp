@@ -3,7 +3,7 @@
 // again by name about once a second without a box, and polling goes on by
 // itself. The console sits behind a link in a scratch folder, as socat's
 // link= puts it; time is the core's count of ticks, driven here by hand.
-#include "serial/NetLink.h"
+#include "link/NetLink.h"
 #include "tests/meter/CoreProbe.h"
 #include "tests/serial/Loopback.h"
 

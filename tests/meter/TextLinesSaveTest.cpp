@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "meter/TextLines.h"
+#include "settings/TextLines.h"
 #include "tests/meter/TempFolder.h"
 
 namespace fs = std::filesystem;

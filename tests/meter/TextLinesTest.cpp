@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "meter/TextLines.h"
+#include "settings/TextLines.h"
 #include "tests/meter/TempFolder.h"
 
 using Lines = std::vector<std::string>;

@@ -1,6 +1,6 @@
 // Where the meter window opens: the saved place with the receiver offset,
 // whatever number the settings file holds, and a place on a screen.
-#include "meter/WindowPlace.h"
+#include "core/WindowPlace.h"
 
 #include <gtest/gtest.h>
 

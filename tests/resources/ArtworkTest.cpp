@@ -2,7 +2,7 @@
 // embedded copies, the 2x twins beside the 1x pictures, and the scale of both
 // faces at 1x and at 2x against the needle's angles.
 
-#include "meter/NeedleAngle.h"
+#include "core/NeedleAngle.h"
 #include "resources/ArtResources.h"
 #include "resources/MeterLayout.h"
 

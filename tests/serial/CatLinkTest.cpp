@@ -1,11 +1,11 @@
 // Which link a port name makes: the kind, the name it keeps, and for a name
 // that can be no port, the reason every open gives.
-#include "serial/CatLink.h"
-#include "serial/GqrxLink.h"
-#include "serial/PortaSeriale.h"
-#include "serial/RigctldLink.h"
-#include "serial/SerialLink.h"
-#include "serial/TcpCatLink.h"
+#include "link/CatLink.h"
+#include "link/GqrxLink.h"
+#include "link/PortaSeriale.h"
+#include "link/RigctldLink.h"
+#include "link/SerialLink.h"
+#include "link/TcpCatLink.h"
 
 #include <gtest/gtest.h>
 

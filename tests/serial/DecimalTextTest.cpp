@@ -1,5 +1,5 @@
 // The one reader of decimal numbers: what it takes and what it turns away.
-#include "serial/DecimalText.h"
+#include "base/DecimalText.h"
 
 #include <gtest/gtest.h>
 

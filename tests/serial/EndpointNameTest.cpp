@@ -1,6 +1,6 @@
 // Which link a port name asks for. Serial names keep their meaning: every row
 // that was a device name before network names existed must still be Serial.
-#include "serial/EndpointName.h"
+#include "link/EndpointName.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // polling and the port check through it, against a small gqrx played by the
 // test (what the real gqrx answers: its level with one decimal place, its
 // frequency in hertz, "RPRT 1" for what it does not know).
-#include "serial/GqrxLink.h"
-#include "meter/NeedleAngle.h"
-#include "meter/PortCheck.h"
+#include "link/GqrxLink.h"
+#include "core/NeedleAngle.h"
+#include "core/PortCheck.h"
 #include "tests/serial/OpenLink.h"
 #include "tests/support/QuietCore.h"
 

@@ -2,9 +2,9 @@
 // bounded to a second, a host name looked up aside, a gone peer noticed.
 // Real sockets on the loopback interface; a host that gives no answer is a
 // listener whose accept queue is full.
-#include "serial/NetLink.h"
-#include "serial/PortaSeriale.h"
-#include "serial/TcpCatLink.h"
+#include "link/NetLink.h"
+#include "link/PortaSeriale.h"
+#include "link/TcpCatLink.h"
 #include "tests/serial/OpenLink.h"
 
 #include <gtest/gtest.h>

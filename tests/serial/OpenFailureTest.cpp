@@ -1,6 +1,6 @@
 // The reasons a failed open gives that tell the user what to do: the group
 // that a device needs, and the program that holds a port.
-#include "serial/PortaSeriale.h"
+#include "link/PortaSeriale.h"
 #include "tests/support/PtyPair.h"
 
 #include <gtest/gtest.h>

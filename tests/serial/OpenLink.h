@@ -5,7 +5,7 @@
 // The network side is a listener on the loopback interface that the test
 // serves itself: the console program (or rigctld) as the test plays it.
 
-#include "serial/CatLink.h"
+#include "link/CatLink.h"
 #include "tests/serial/Loopback.h"
 #include "tests/support/PtyPair.h"
 

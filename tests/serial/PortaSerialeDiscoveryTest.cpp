@@ -1,5 +1,5 @@
 // The port list: its order, and where discovery takes the names from.
-#include "serial/PortaSeriale.h"
+#include "link/PortaSeriale.h"
 #include "tests/support/PtyPair.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Byte traffic of TPortaSeriale on real pseudo-terminals: the test plays the
 // console program on the master side, the port object opens the slave.
-#include "serial/PortaSeriale.h"
+#include "link/PortaSeriale.h"
 #include "tests/support/PtyPair.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // them, so this executable puts its own tcsetattr in front of the C library's:
 // a definition in the executable wins for the port code, which is linked in
 // statically, and everything else is passed on to the real one.
-#include "serial/PortaSeriale.h"
+#include "link/PortaSeriale.h"
 #include "tests/support/PtyPair.h"
 
 #include <gtest/gtest.h>

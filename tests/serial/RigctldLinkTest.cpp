@@ -2,10 +2,10 @@
 // answers as levels in dBm, check answers and refusals. First against the
 // test playing rigctld, then against the real rigctld with its dummy rig
 // (skipped where Hamlib's rigctld is not installed).
-#include "serial/RigctldLink.h"
-#include "meter/NeedleAngle.h"
-#include "meter/PortCheck.h"
-#include "serial/TcpCatLink.h"
+#include "link/RigctldLink.h"
+#include "core/NeedleAngle.h"
+#include "core/PortCheck.h"
+#include "link/TcpCatLink.h"
 #include "tests/serial/OpenLink.h"
 #include "tests/support/QuietCore.h"
 

@@ -1,8 +1,8 @@
 // The serial link on a real pseudo-terminal: it opens at once, keeps the
 // handle in the meter's field, sends the console's commands and hands over
 // what came, and notices the other side hanging up.
-#include "serial/SerialLink.h"
-#include "serial/PortaSeriale.h"
+#include "link/SerialLink.h"
+#include "link/PortaSeriale.h"
 #include "tests/serial/OpenLink.h"
 
 #include <gtest/gtest.h>

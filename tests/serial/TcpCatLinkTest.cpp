@@ -1,6 +1,6 @@
 // The console's own commands over TCP: the same bytes as on a serial line,
 // both ways, against a listener on 127.0.0.1 that the test serves itself.
-#include "serial/TcpCatLink.h"
+#include "link/TcpCatLink.h"
 #include "tests/serial/OpenLink.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The steps under every network link's open: numeric addresses found without
 // a lookup, host names looked up aside, and a connect that moves on through a
 // host's addresses without ever waiting.
-#include "serial/TcpConnect.h"
+#include "link/TcpConnect.h"
 #include "tests/serial/Loopback.h"
 #include "tests/support/PtyPair.h"
 

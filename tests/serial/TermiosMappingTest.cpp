@@ -1,5 +1,5 @@
 // The pure translations between the DCB mirror and termios.
-#include "serial/TermiosMapping.h"
+#include "link/TermiosMapping.h"
 
 #include <gtest/gtest.h>
 

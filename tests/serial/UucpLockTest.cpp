@@ -1,8 +1,8 @@
 // UUCP lock files of other serial programs: a live one makes the port "in use"
 // and names its holder; a stale one, one of ours or one that does not read
 // leaves the port free. The meter only reads them.
-#include "serial/UucpLock.h"
-#include "serial/PortaSeriale.h"
+#include "link/UucpLock.h"
+#include "link/PortaSeriale.h"
 #include "tests/support/PtyPair.h"
 
 #include <gtest/gtest.h>

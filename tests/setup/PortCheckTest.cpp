@@ -1,8 +1,8 @@
 // The port check's steps and verdicts on real pseudo-terminals, with the
 // passes driven directly: the console's side is either a test pty whose
 // bytes the test writes pass by pass, or the simulator. No display needed.
-#include "meter/PortCheck.h"
-#include "meter/SmeterCore.h"
+#include "core/PortCheck.h"
+#include "core/SmeterCore.h"
 #include "tests/serial/Loopback.h"
 #include "tests/setup/SimulatorProcess.h"
 #include "tests/support/PtyPair.h"

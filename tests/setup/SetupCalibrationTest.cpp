@@ -3,7 +3,7 @@
 // applies nothing that cannot be applied: a number beyond the bounds is
 // brought to the bound and shown first, a text that is no number stays until
 // it is put right. Empty or 0 is no calibration.
-#include "meter/OptionalSettings.h"
+#include "core/OptionalSettings.h"
 #include "tests/support/MeterStage.h"
 #include "ui/setup/RadioGroup.h"
 

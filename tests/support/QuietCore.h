@@ -3,7 +3,7 @@
 // follows its moves, as a real window's does.
 #pragma once
 
-#include "meter/SmeterCore.h"
+#include "core/SmeterCore.h"
 
 #include <string>
 

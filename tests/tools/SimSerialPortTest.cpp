@@ -2,7 +2,7 @@
 // open again, as the meter does between polling sessions.
 
 #include "SimHarness.h"
-#include "serial/PortaSeriale.h"
+#include "link/PortaSeriale.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -3,8 +3,9 @@
 // level and saves it; with no reading, or a calibration beyond the bounds, it
 // offers nothing to apply. Enter, Esc and Alt+L work as usual.
 #include "ui/meter/CalibrateDialog.h"
-#include "meter/Calibration.h"
-#include "meter/OptionalSettings.h"
+#include "base/NumberText.h"
+#include "core/Calibration.h"
+#include "core/OptionalSettings.h"
 #include "tests/support/MeterStage.h"
 #include "ui/meter/FaceMenu.h"
 

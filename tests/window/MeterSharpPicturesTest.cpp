@@ -2,7 +2,7 @@
 // every picture shows its 2x twin pixel for pixel (no 1x picture stretched),
 // with the lamps, the buttons' places and hit masks and the needle where they
 // are at 1x, in logical pixels.
-#include "meter/NeedleAngle.h"
+#include "core/NeedleAngle.h"
 #include "resources/MeterLayout.h"
 #include "tests/support/MeterStage.h"
 #include "ui/meter/NeedleShape.h"

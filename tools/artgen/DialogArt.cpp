@@ -6,7 +6,7 @@
 #include "LampArt.h"
 #include "Layout.h"
 #include "MeterFace.h"
-#include "meter/NeedleAngle.h"
+#include "core/NeedleAngle.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "ArtFonts.h"
 #include "ImageOut.h"
 #include "Layout.h"
-#include "meter/NeedleAngle.h"
+#include "core/NeedleAngle.h"
 
 #include <QPainter>
 #include <QPainterPath>

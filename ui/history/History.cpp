@@ -1,6 +1,6 @@
 #include "ui/history/History.h"
 
-#include "meter/SmeterCore.h"
+#include "core/SmeterCore.h"
 #include "ui/history/HistoryWindow.h"
 
 #include <QScreen>

@@ -2,9 +2,9 @@
 // meter's start, and the window that shows them, made on first use.
 #pragma once
 
-#include "meter/AntennaComparison.h"
-#include "meter/LevelHistory.h"
-#include "meter/LevelListener.h"
+#include "history/AntennaComparison.h"
+#include "history/LevelHistory.h"
+#include "history/LevelListener.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #include "ui/history/HistoryChart.h"
 
-#include "meter/ChartScale.h"
-#include "meter/LevelHistory.h"
+#include "history/ChartScale.h"
+#include "history/LevelHistory.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,9 +1,9 @@
 #include "ui/history/HistoryWindow.h"
 
-#include "meter/AntennaComparison.h"
-#include "meter/HistoryText.h"
-#include "meter/LevelHistory.h"
-#include "meter/SmeterCore.h"
+#include "history/AntennaComparison.h"
+#include "history/HistoryText.h"
+#include "history/LevelHistory.h"
+#include "core/SmeterCore.h"
 #include "ui/history/HistoryChart.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "ui/meter/CalibrateDialog.h"
 
-#include "meter/Calibration.h"
-#include "meter/OptionalSettings.h"
-#include "meter/SmeterCore.h"
+#include "core/Calibration.h"
+#include "core/OptionalSettings.h"
+#include "core/SmeterCore.h"
 #include "ui/setup/SetupRules.h"
 
 #include <QDialogButtonBox>

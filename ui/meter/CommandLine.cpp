@@ -1,6 +1,6 @@
 #include "ui/meter/CommandLine.h"
 
-#include "meter/ExampleFile.h"
+#include "settings/ExampleFile.h"
 
 #include <cstdio>
 

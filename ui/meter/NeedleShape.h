@@ -2,7 +2,7 @@
 // cover: the paint code draws these, the repaint renews only that area.
 #pragma once
 
-#include "meter/NeedleAngle.h"
+#include "core/NeedleAngle.h"
 
 #include <QLine>
 #include <QRect>

@@ -1,6 +1,6 @@
 #include "ui/meter/PeakMark.h"
 
-#include "meter/NeedleAngle.h"
+#include "core/NeedleAngle.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "ui/meter/RecordingMenu.h"
 
-#include "meter/LevelCsv.h"
-#include "meter/LevelRecorder.h"
+#include "history/LevelCsv.h"
+#include "history/LevelRecorder.h"
 #include "ui/meter/FaceMenu.h"
 #include "ui/meter/UnitSmeter.h"
 

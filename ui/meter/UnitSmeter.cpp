@@ -1,6 +1,6 @@
 #include "ui/meter/UnitSmeter.h"
 
-#include "meter/WindowPlace.h"
+#include "core/WindowPlace.h"
 #include "resources/ArtResources.h"
 #include "resources/MeterLayout.h"
 #include "ui/controls/UnitAntButton.h"

@@ -13,7 +13,7 @@
 // meter's members; Qt's are called as QWidget members here.
 #pragma once
 
-#include "meter/SmeterCore.h"
+#include "core/SmeterCore.h"
 #include "ui/meter/NeedleShape.h"
 #include "ui/meter/PeakMark.h"
 

@@ -1,6 +1,6 @@
 // vorrim-rozi: an analog S-meter for a software-defined radio, read over the
 // console program's CAT interface.
-#include "meter/ReceiverSlot.h"
+#include "core/ReceiverSlot.h"
 #include "ui/history/History.h"
 #include "ui/meter/CommandLine.h"
 #include "ui/meter/PlatformChoice.h"

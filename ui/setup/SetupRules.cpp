@@ -1,6 +1,6 @@
 #include "ui/setup/SetupRules.h"
 
-#include "meter/NumberText.h"
+#include "base/NumberText.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

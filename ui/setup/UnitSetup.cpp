@@ -1,9 +1,10 @@
 #include "ui/setup/UnitSetup.h"
 
-#include "meter/Calibration.h"
-#include "meter/OptionalSettings.h"
-#include "meter/PortList.h"
-#include "meter/SmeterCore.h"
+#include "base/NumberText.h"
+#include "core/Calibration.h"
+#include "core/OptionalSettings.h"
+#include "link/PortList.h"
+#include "core/SmeterCore.h"
 #include "ui/setup/RadioGroup.h"
 #include "ui/setup/SetupRules.h"
 

@@ -3,7 +3,7 @@
 // the meter, and OK writes them back.
 #pragma once
 
-#include "meter/PortCheck.h"
+#include "core/PortCheck.h"
 
 #include <QDialog>
 #include <QMargins>

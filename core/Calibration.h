@@ -1,0 +1,38 @@
+// Calibrating the meter: the calibration that makes the reading now show the
+// level the user gives, and what a typed calibration applies. Texts here are
+// the ones the Calibrate dialog and the Setup field show.
+#pragma once
+
+#include <string>
+
+// The calibration goes from -kCalibrationLimitDb to +kCalibrationLimitDb dB,
+// in tenths.
+inline constexpr double kCalibrationLimitDb = 100.0;
+// The level offered first: S9.
+inline constexpr double kS9Dbm = -73.0;
+
+struct CalibrationPlan {
+    bool ready = false;  // newDb can be applied
+    double newDb = 0;    // in whole tenths of a dB
+    std::string reading; // what the meter reads now, or that it reads nothing
+    std::string outcome; // what applying does, or why nothing can be applied
+};
+
+// rawReading is the last level the link gave, before calibration (kNoLevel
+// when there is none now); currentDb the calibration in force; wantedText
+// the level in dBm the reading should show, as typed (one decimal at most).
+CalibrationPlan PlanCalibration(double rawReading, double currentDb, const std::string& wantedText);
+
+// A typed calibration, as a Setup field holds it.
+struct CalibrationEntry {
+    enum Kind {
+        Applied,          // db as typed; empty means none (0)
+        BroughtIntoRange, // a number beyond the bounds: db is the bound, shown
+        NotANumber,       // nothing can be applied
+    };
+    Kind kind = NotANumber;
+    double db = 0;
+    std::string shown; // the text the field shows for db
+};
+CalibrationEntry ReadCalibrationEntry(const std::string& text);
+

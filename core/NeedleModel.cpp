@@ -1,0 +1,62 @@
+// The needle model: smoothing of the readings and the needle's angle.
+#include "core/SmeterCore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+void TSmeterCore::SetLevel(double level) {
+    if (FAvgOn) {
+        // A rising signal may climb four steps per reading, a falling one sink
+        // one step, so the needle jumps up and falls back slowly. The first
+        // reading after a reset is taken as it is.
+        if (FLastLevel > kNoLevel) {
+            if (level - FLastLevel > 4 * FAvgStep)
+                level = FLastLevel + 4 * FAvgStep;
+            else if (FLastLevel - level > FAvgStep)
+                level = FLastLevel - FAvgStep;
+        }
+        FLastLevel = level;
+    }
+    FNeedleAngle = AngleForLevel(level);
+    if (FPeakHoldOn)
+        FPeakHold.Take(level, FClockMs());
+    FLevelTaken = true;
+    if (FReadingReplies)
+        FRepaintPending = true;
+    else
+        RepaintMeter();
+}
+
+// Every reading of every link comes here: the calibration added, then the
+// smoothing, then those who record or chart the readings are told.
+void TSmeterCore::TakeReading(double level) {
+    FLastReading = level;
+    const double reading = level + FCalibrationDb;
+    SetLevel(reading);
+    if (FLevelListeners.empty())
+        return;
+    Reading r;
+    r.unixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+    r.receiver = FRxNumber == 2 ? 2 : 1;
+    r.level = reading;
+    r.smoothed = FAvgOn ? FLastLevel : reading;
+    r.tag = FReadingTag;
+    for (LevelListener* listener : FLevelListeners)
+        listener->LevelRead(r);
+}
+
+void TSmeterCore::AddLevelListener(LevelListener* listener) {
+    FLevelListeners.push_back(listener);
+}
+
+void TSmeterCore::RemoveLevelListener(LevelListener* listener) {
+    FLevelListeners.erase(std::remove(FLevelListeners.begin(), FLevelListeners.end(), listener),
+                          FLevelListeners.end());
+}
+
+void TSmeterCore::DeriveAvgStep() {
+    FAvgStep = static_cast<int32_t>(std::lround(std::pow(2.0, FAvgType)));
+}

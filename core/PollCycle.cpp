@@ -1,0 +1,219 @@
+// Polling: the link opened at start, a request on one tick and the replies
+// drained on the next, the link closed at stop. Between start and stop the
+// ticks also watch the console: a silent one leaves the needle at rest, a
+// lost link is opened again by name until the console is back.
+#include "core/SmeterCore.h"
+
+#include <algorithm>
+
+void TSmeterCore::AntButtonSynchClick() {
+    // Already polling (the automatic start behind a click): opening the port a
+    // second time would fail and lose the handle that polling uses.
+    if (FSynchOn || FTerminated)
+        return;
+    if (!OpenCatPort(FComPort))
+        return;
+    // A serial port is open now; a network link may still be connecting, and
+    // the ticks look after it (WaitForConsole).
+    FOpenPending = FLink->Progress() != OpenState::Connected;
+    FFirstOpen = FOpenPending;
+    if (!FOpenPending)
+        FLink->Prepare();
+
+    FSynchOn = true;
+    ShowPollingControls(true);
+    UpdateFace();
+    if (FRxNumber == 1)
+        FRequestCommand = u"ZZSM0";
+    else if (FRxNumber == 2)
+        FRequestCommand = u"ZZSM1";
+    FLastLevel = kNoLevel;
+    FLastReading = kNoLevel;
+    DeriveAvgStep();
+    SetPollInterval(FCatInterval);
+    FPollPhase = 0;
+    FLevelTaken = false;
+    FResting = false;
+    FQuietTicks = 0;
+    FWaitTicks = 0;
+    if (!FOpenPending)
+        SendRequest();
+    SetPollTimer(true);
+}
+
+void TSmeterCore::AntButtonSynchOnClick() {
+    if (!FSynchOn)
+        return;
+    FSynchOn = false;
+    ShowPollingControls(false);
+    UpdateFace();
+    SetPollTimer(false);
+    FLastLevel = kNoLevel;
+    FLastReading = kNoLevel;
+    FPeakHold.Clear();
+    SetLevel(-140);
+    CloseCatPort();
+}
+
+// The timer is switched off during the work and on again after it, so the
+// next tick comes a full interval after this one has ended.
+void TSmeterCore::Timer_CATTimer() {
+    if (FTerminated || !FSynchOn)
+        return;
+    SetPollTimer(false);
+    if (!FLink || FLink->Handle() < 0 || FOpenPending) {
+        WaitForConsole();
+    } else if (FLink->Lost()) {
+        // The console's end is gone (its pty closed, the adapter pulled): this
+        // handle will never read again, and the name may come back as a new
+        // device.
+        RestNeedle();
+        CloseCatPort();
+        FWaitTicks = 0;
+    } else {
+        PollStep();
+        WatchLevels();
+    }
+    // A start whose connect failed has stopped polling in this tick.
+    if (FSynchOn)
+        SetPollTimer(true);
+}
+
+void TSmeterCore::PollStep() {
+    if (FPollPhase == 0) {
+        SendRequest();
+        FPollPhase = 1;
+    } else {
+        FPollPhase = 0;
+        ReadReply(FReplyBuffer);
+    }
+}
+
+// Counted from the last level taken, not from the last byte: noise or replies
+// to other commands keep no needle up.
+void TSmeterCore::WatchLevels() {
+    if (FLevelTaken) {
+        FLevelTaken = false;
+        FResting = false;
+        FQuietTicks = 0;
+        return;
+    }
+    if (!FResting && TicksReach(FQuietTicks, kQuietLimitMs))
+        RestNeedle();
+}
+
+// As the stop parks it, so the first level after the rest is taken as it is.
+void TSmeterCore::RestNeedle() {
+    if (FResting)
+        return;
+    FResting = true;
+    FLastLevel = kNoLevel;
+    FLastReading = kNoLevel;
+    FPeakHold.Clear();
+    SetLevel(-140);
+    FLastLevel = kNoLevel;
+    FLevelTaken = false;
+}
+
+// One quiet open of the same name now and then, begun without waiting: a
+// console on another machine that is switched off answers nothing, and the
+// window must not stop for it. A failure is the normal case while the console
+// is away, so it shows no box; only the start's own open, failing, stops
+// polling with the error box, as a serial port that does not open does.
+void TSmeterCore::WaitForConsole() {
+    if (!FLink)
+        return;
+    const bool due = TicksReach(FWaitTicks, kReopenEveryMs);
+    if (FOpenPending) {
+        const OpenState state = FLink->Progress();
+        if (state == OpenState::Connected) {
+            PollOnNewLink();
+            return;
+        }
+        if (state == OpenState::Pending)
+            return;
+        FOpenPending = false;
+        if (FFirstOpen) {
+            FFirstOpen = false;
+            AntButtonSynchOnClick();
+            ShowOpenError();
+            return;
+        }
+        CloseCatPort();
+    }
+    if (!due)
+        return;
+    FWaitTicks = 0;
+    if (!FLink->Begin())
+        return;
+    FOpenPending = true;
+    // A serial port, or a connection made at once, polls from this tick on.
+    if (FLink->Progress() == OpenState::Connected)
+        PollOnNewLink();
+}
+
+// Polling goes on with whatever settings a port keeps, and nothing queued
+// before it. A reply begun on the old link would spoil the first one on the
+// new.
+void TSmeterCore::PollOnNewLink() {
+    FOpenPending = false;
+    FFirstOpen = false;
+    FLink->Prepare();
+    FReplyBuffer.clear();
+    FLastLevel = kNoLevel;
+    FLevelTaken = false;
+    FQuietTicks = 0;
+    FPollPhase = 1;
+    SendRequest();
+}
+
+// Counts one more tick into ticks; true once they add up to milliseconds.
+bool TSmeterCore::TicksReach(int32_t& ticks, int milliseconds) const {
+    const int32_t interval = std::max<int32_t>(FCatInterval, 1);
+    if (ticks < milliseconds / interval + 1)
+        ++ticks;
+    return static_cast<int64_t>(ticks) * interval >= milliseconds;
+}
+
+void TSmeterCore::TimerAutoStartTimer() {
+    SetAutoStartTimer(false);
+    if (FTerminated)
+        return;
+    AntButtonSynchClick();
+}
+
+CatLink& TSmeterCore::LinkFor(const std::string& name) {
+    if (!FLink || FLink->Name() != name) {
+        if (FLink)
+            FLink->Close();
+        FLink = MakeCatLink(name, *FPort, FPortHandle);
+    }
+    return *FLink;
+}
+
+bool TSmeterCore::OpenCatPort(const std::string& name) {
+    if (LinkFor(name).Begin())
+        return true;
+    ShowOpenError();
+    return false;
+}
+
+// The second line says why, in the link's words; a name that names no device
+// gets a third, saying where the port is chosen (the example's COM11 on a
+// first start).
+void TSmeterCore::ShowOpenError() {
+    std::string text =
+        "Impossible to open serial port: " + FLink->Name() + "\n\r" + FLink->ErrorText();
+    const std::string advice = PortChoiceAdvice();
+    if ((FLink->Error() == LinkError::NoDevice || FLink->Error() == LinkError::BadName) &&
+        !advice.empty())
+        text += "\n\r" + advice;
+    ShowErrorBox(text);
+}
+
+void TSmeterCore::CloseCatPort() {
+    if (FLink)
+        FLink->Close();
+    FOpenPending = false;
+    FFirstOpen = false;
+}

@@ -1,0 +1,53 @@
+// Which link a port name makes.
+#include "link/CatLink.h"
+
+#include "link/EndpointName.h"
+#include "link/GqrxLink.h"
+#include "link/RigctldLink.h"
+#include "link/SerialLink.h"
+#include "link/TcpCatLink.h"
+
+namespace {
+
+// A name that can be no port: every open fails with the reason.
+class UnusableLink : public CatLink {
+public:
+    UnusableLink(std::string name, std::string problem)
+        : CatLink(std::move(name)), FProblem(std::move(problem)) {}
+    bool Begin() override {
+        Fail(LinkError::BadName, FProblem);
+        return false;
+    }
+    OpenState Progress() override { return OpenState::Failed; }
+    bool Prepare() override { return false; }
+    void Close() override {}
+    void RequestLevel(const std::u16string&) override {}
+    void RequestCheck() override {}
+    void Read(LinkInput&) override {}
+    bool Lost() override { return false; }
+    bool SpeaksCat() const override { return true; }
+    PortHandle Handle() const override { return -1; }
+
+private:
+    std::string FProblem;
+};
+
+} // namespace
+
+std::unique_ptr<CatLink> MakeCatLink(const std::string& name, TPortaSeriale& port,
+                                     PortHandle& handle) {
+    const Endpoint endpoint = ParseEndpointName(name);
+    switch (endpoint.kind) {
+    case EndpointKind::Tcp:
+        return std::make_unique<TcpCatLink>(name, endpoint.host, endpoint.port);
+    case EndpointKind::Rigctld:
+        return std::make_unique<RigctldLink>(name, endpoint.host, endpoint.port);
+    case EndpointKind::Gqrx:
+        return std::make_unique<GqrxLink>(name, endpoint.host, endpoint.port);
+    case EndpointKind::Invalid:
+        return std::make_unique<UnusableLink>(name, endpoint.problem);
+    case EndpointKind::Serial:
+        break;
+    }
+    return std::make_unique<SerialLink>(name, port, handle);
+}
