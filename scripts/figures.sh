@@ -11,7 +11,8 @@
 #
 # VR_LINK picks the link: serial (the default, the simulator on a pty), tcp
 # (the simulator on TCP, port name 127.0.0.1:PORT), rigctld (Hamlib's rigctld
-# with its dummy rig, rigctld:127.0.0.1:PORT; requests counted from its trace)
+# with its dummy rig, rigctld:127.0.0.1:PORT; requests counted from its trace),
+# gqrx (the simulator standing in for gqrx's remote control, gqrx:127.0.0.1:PORT)
 # or gone (the simulator on TCP killed once the meter polls: the figures are
 # those of reopening a port where nothing listens, about once a second).
 #
@@ -26,9 +27,9 @@ seconds=${1:-30}
 flood=${VR_FLOOD:-0}
 link=${VR_LINK:-serial}
 case $link in
-serial | tcp | rigctld | gone) ;;
+serial | tcp | rigctld | gqrx | gone) ;;
 *)
-    echo "VR_LINK must be serial, tcp, rigctld or gone, not $link" >&2
+    echo "VR_LINK must be serial, tcp, rigctld, gqrx or gone, not $link" >&2
     exit 2
     ;;
 esac
@@ -66,6 +67,12 @@ rigctld)
     port=rigctld:127.0.0.1:$RIG_PORT
     signal="rigctld's dummy rig"
     readings() { grep -a -c 'get_level called: STRENGTH' "$E2E_LOG/rigctld.log" || true; }
+    ;;
+gqrx)
+    start_sim_gqrx cat "${sim_options[@]}"
+    port=$SIM_ADDR
+    signal="$signal, the gqrx stand-in"
+    readings() { requests cat 'l STRENGTH'; }
     ;;
 esac
 write_config "$E2E_RUN/ConfigVorrim-Rozi.txt" "$port" TimerInterval=20 AutoSynch=1
