@@ -40,6 +40,7 @@ void TSmeterCore::TakeReading(double level) {
     r.unixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::system_clock::now().time_since_epoch())
                    .count();
+    r.steadyMs = FClockMs();
     r.receiver = FRxNumber == 2 ? 2 : 1;
     r.level = reading;
     r.smoothed = FAvgOn ? FLastLevel : reading;
