@@ -1,6 +1,7 @@
 #include "base/ErrorText.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -17,6 +18,11 @@ namespace {
 } // namespace
 
 std::string ErrorSentence(int err) {
+    // Said as a user sees it, the same for every file the program writes.
+    if (err == ENOSPC)
+        return "There is no space left on the disk.";
+    if (err == EROFS)
+        return "The disk is mounted read-only.";
     char buffer[256] = {};
     std::string text = ErrorText(strerror_r(err, buffer, sizeof buffer), buffer);
     if (!text.empty())

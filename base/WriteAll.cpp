@@ -5,8 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-void WriteAll(int fd, const void* bytes, size_t count, std::chrono::milliseconds wait,
-              bool socket) {
+size_t WriteAll(int fd, const void* bytes, size_t count, std::chrono::milliseconds wait,
+                bool socket) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     const char* data = static_cast<const char*>(bytes);
     size_t done = 0;
@@ -17,12 +17,17 @@ void WriteAll(int fd, const void* bytes, size_t count, std::chrono::milliseconds
             done += static_cast<size_t>(n);
             continue;
         }
-        const int err = n < 0 ? errno : 0;
+        if (n == 0) {
+            errno = EIO; // no progress and no reason; not seen on files
+            return done;
+        }
+        const int err = errno;
         if (err == EINTR)
             continue;
         if ((err != EAGAIN && err != EWOULDBLOCK) || std::chrono::steady_clock::now() >= deadline)
-            return;
+            return done;
         pollfd p{fd, POLLOUT, 0};
         poll(&p, 1, 5);
     }
+    return done;
 }

@@ -72,7 +72,7 @@ start_sim cat --level -73
 "$VR_LOG" "$E2E_DIR/cat" --out /dev/full 2>"$E2E_DIR/stderr"
 status=$?
 [ "$status" = 1 ] || fail "--out /dev/full: status $status"
-[ "$(cat "$E2E_DIR/stderr")" = "vorrim-rozi-log: Levels cannot be recorded to /dev/full / No space left on device." ] ||
+[ "$(cat "$E2E_DIR/stderr")" = "vorrim-rozi-log: Levels cannot be recorded to /dev/full / There is no space left on the disk." ] ||
     fail "--out /dev/full: stderr $(cat "$E2E_DIR/stderr")"
 # A reader that goes away: head takes the header and one row.
 "$VR_LOG" "$E2E_DIR/cat" 2>"$E2E_DIR/stderr" | head -n 2 >"$E2E_DIR/head.csv"

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -188,6 +189,136 @@ TEST(LevelRecorder, WriteFailureStopsOnce) {
     ::close(pipeEnds[1]);
 }
 
+// The file's name no longer leads to it: deleted, or renamed away as log
+// rotation does. Within kNameCheckMs of ticks, or at once by Reopen, the
+// rows go on in a new file of that name, with the header; the old file keeps
+// what it had.
+TEST(LevelRecorder, FollowsItsName) {
+    TempFolder folder;
+    const std::string header = kLevelCsvHeader;
+    struct Case {
+        const char* name;
+        bool rename; // else deleted
+        bool reopen; // told at once, else found by the ticks
+    };
+    const Case cases[] = {
+        {"deleted", false, false},
+        {"rotated", true, false},
+        {"rotated and told", true, true},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.Path() + "/" + c.name + ".csv";
+        const std::string rotated = path + ".1";
+        ClockedRecorder r;
+        std::vector<std::string> messages;
+        r.recorder.SetOnFailure([&](const std::string& text) { messages.push_back(text); });
+        ASSERT_TRUE(r.recorder.Open(path));
+        r.recorder.LevelRead(At(-73));
+        r.now += LevelRecorder::kHoldMs;
+        r.recorder.Tick();
+        ASSERT_EQ(ReadBytes(path), header + kRow);
+
+        ASSERT_EQ(c.rename ? ::rename(path.c_str(), rotated.c_str()) : ::unlink(path.c_str()), 0);
+        r.recorder.LevelRead(At(-80));
+        if (c.reopen) {
+            EXPECT_TRUE(r.recorder.Reopen()) << c.name;
+        } else {
+            for (int64_t waited = 0; waited < 1000; waited += 250) {
+                r.now += 250;
+                r.recorder.Tick();
+            }
+        }
+        r.recorder.LevelRead(At(-90));
+        r.recorder.Stop();
+        EXPECT_TRUE(messages.empty()) << c.name;
+        EXPECT_EQ(ReadBytes(path), header + LevelCsvRow(At(-80)) + LevelCsvRow(At(-90))) << c.name;
+        if (c.rename)
+            EXPECT_EQ(ReadBytes(rotated), header + kRow) << c.name;
+    }
+}
+
+// A name that can no longer be made (its folder gone) stops the recording
+// once, with the reason.
+TEST(LevelRecorder, NameThatCannotBeMadeAgain) {
+    TempFolder folder;
+    const std::string sub = folder.Path() + "/logs";
+    ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
+    const std::string path = sub + "/levels.csv";
+    ClockedRecorder r;
+    std::vector<std::string> messages;
+    r.recorder.SetOnFailure([&](const std::string& text) { messages.push_back(text); });
+    ASSERT_TRUE(r.recorder.Open(path));
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::rmdir(sub.c_str()), 0);
+    for (int i = 0; i < 8; ++i) {
+        r.recorder.LevelRead(At(-73));
+        r.now += 250;
+        r.recorder.Tick();
+    }
+    EXPECT_FALSE(r.recorder.Recording());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              "Recording stopped: " + path + " cannot be written.\n\rNo such file or directory.");
+}
+
+// A FIFO whose reader stops reading: no write ever waits (the alarm ends a
+// test that hangs), rows go on while the reader catches up in time, and one
+// that takes nothing for kStallMs stops the recording once, as a full disk
+// does. What the reader got are whole rows.
+TEST(LevelRecorder, StalledReader) {
+    TempFolder folder;
+    const std::string path = folder.Path() + "/levels.fifo";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+    ::alarm(60);
+    ClockedRecorder r;
+    std::vector<std::string> messages;
+    r.recorder.SetOnFailure([&](const std::string& text) { messages.push_back(text); });
+    ASSERT_TRUE(r.recorder.Open(path));
+    std::string got;
+    const auto readAll = [&] {
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+            got.append(buffer, static_cast<size_t>(n));
+    };
+    // 25 rows a second; the reader pauses 1.5 s (the pipe full after about
+    // 2.5 s of rows) and catches up, twice, then stops for good.
+    int rows = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 100; ++i, ++rows) {
+            r.recorder.LevelRead(At(-73));
+            r.now += 40;
+            if (i % 6 == 0)
+                r.recorder.Tick();
+            if (i == 99 - 1500 / 40)
+                readAll();
+        }
+        readAll();
+    }
+    EXPECT_TRUE(messages.empty());
+    for (int i = 0; i < 200 && r.recorder.Recording(); ++i) {
+        r.recorder.LevelRead(At(-73));
+        r.now += 40;
+        r.recorder.Tick();
+    }
+    ::alarm(0);
+    EXPECT_FALSE(r.recorder.Recording());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Recording stopped: " + path +
+                               " cannot be written.\n\rIt has taken no rows for 2 seconds: "
+                               "nothing seems to read it.");
+    readAll();
+    ::close(reader);
+    const std::string header = kLevelCsvHeader;
+    ASSERT_EQ(got.compare(0, header.size(), header), 0);
+    ASSERT_EQ((got.size() - header.size()) % kRow.size(), 0u) << "whole rows only";
+    EXPECT_GT((got.size() - header.size()) / kRow.size(), static_cast<size_t>(rows));
+    for (size_t at = header.size(); at < got.size(); at += kRow.size())
+        ASSERT_EQ(got.compare(at, kRow.size(), kRow), 0) << at;
+}
+
 // Files that take nothing are refused at the start, with the reason.
 TEST(LevelRecorder, OpenRefused) {
     TempFolder folder;
@@ -197,7 +328,7 @@ TEST(LevelRecorder, OpenRefused) {
         const char* reason;
     };
     const Case cases[] = {
-        {"/dev/full", "No space left on device."},
+        {"/dev/full", "There is no space left on the disk."},
         {folder.Path() + "/folder.csv", "Is a directory."},
         {folder.Path() + "/missing/levels.csv", "No such file or directory."},
     };

@@ -141,7 +141,7 @@ void MeterRecordingTest::fileRefused() {
     TFormSmeter& m = *stage.meter;
     QVERIFY(!m.Recording->Start("/dev/full"));
     QCOMPARE(stage.errors,
-             QStringList("Levels cannot be recorded to /dev/full\n\rNo space left on device."));
+             QStringList("Levels cannot be recorded to /dev/full\n\rThere is no space left on the disk."));
     QCOMPARE(m.Recording->MenuEntry()->text(), QStringLiteral("&Record levels..."));
 }
 
