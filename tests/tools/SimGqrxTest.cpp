@@ -1,6 +1,8 @@
 // The simulator standing in for gqrx's remote control: the port name it
-// prints, the answers to the level and frequency queries, the stopped
-// receiver on SIGUSR1, and the options that go with it or not.
+// prints, the answers to the level, frequency and DSP queries, the stopped
+// receiver on SIGUSR1 (answering -200 or, as gqrx 2.15, its last level), one
+// client at a time as gqrx before 2.17, and the options that go with it or
+// not.
 
 #include "SimHarness.h"
 
@@ -93,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AnswerCase{"level", {}, "l STRENGTH\n", 1, "-40.0\n"},
         AnswerCase{"frequency", {}, "f\n", 1, "#########\n"},
+        AnswerCase{"dsp", {}, "u DSP\n", 1, "1\n"},
         AnswerCase{"crlf", {}, "l STRENGTH\r\nf\r\n", 2, "-40.0\n#########\n"},
         AnswerCase{"unknown", {}, "l SQL\nF 7000000\nzz\n", 3, "RPRT 1\nRPRT 1\nRPRT 1\n"},
         AnswerCase{"emptyLineIgnored", {}, "\nl STRENGTH\n", 1, "-40.0\n"},
@@ -129,22 +132,44 @@ TEST_F(SimGqrx, BandLevelMoves) {
     EXPECT_GT(seen.size(), 1u);
 }
 
-// gqrx answers about -200 while its receiver is stopped; the connection
-// stays.
+// While its receiver is stopped gqrx says so to "u DSP", and its level
+// answer is -200 for a receiver that never ran or, with --keep-level, the
+// level it had when it stopped (gqrx 2.15); the connection stays.
 TEST_F(SimGqrx, Sigusr1StopsAndStartsTheReceiver) {
-    start({"--level", "-40"});
-    auto client = connectClient();
-    EXPECT_EQ(ask(*client, "l STRENGTH\n"), "-40.0\n");
-    size_t toggles = 0;
-    for (const char* expected : {"-200.0\n", "-40.0\n", "-200.0\n"}) {
-        ASSERT_TRUE(sim_->signal(SIGUSR1));
-        ++toggles;
-        ASSERT_TRUE(waitForToggles(toggles)) << sim_->errorText();
-        EXPECT_EQ(ask(*client, "l STRENGTH\nf\n", 2), std::string(expected) + "145500000\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* stoppedLevel;
+    };
+    for (const Case& c : {Case{{"--level", "-40"}, "-200.0\n"},
+                          Case{{"--level", "-40", "--keep-level"}, "-40.0\n"}}) {
+        SCOPED_TRACE(c.stoppedLevel);
+        start(c.args);
+        auto client = connectClient();
+        EXPECT_EQ(ask(*client, "l STRENGTH\nu DSP\n", 2), "-40.0\n1\n");
+        size_t toggles = 0;
+        const std::string stopped = std::string(c.stoppedLevel) + "0\n";
+        for (const std::string& expected : {stopped, std::string("-40.0\n1\n"), stopped}) {
+            ASSERT_TRUE(sim_->signal(SIGUSR1));
+            ++toggles;
+            ASSERT_TRUE(waitForToggles(toggles)) << sim_->errorText();
+            EXPECT_EQ(ask(*client, "l STRENGTH\nu DSP\nf\n", 3), expected + "145500000\n");
+        }
+        const std::string log = sim_->errorText();
+        EXPECT_LT(log.find("receiver stopped"), log.find("receiver started")) << log;
+        EXPECT_EQ(sim_->waitExit(0ms), std::nullopt) << sim_->errorText();
     }
-    const std::string log = sim_->errorText();
-    EXPECT_LT(log.find("receiver stopped"), log.find("receiver started")) << log;
-    EXPECT_EQ(sim_->waitExit(0ms), std::nullopt) << sim_->errorText();
+}
+
+// gqrx before 2.17 serves one client: the one that connects drops the one
+// before, which the log tells.
+TEST_F(SimGqrx, OneClientModeDropsTheClientBefore) {
+    start({"--level", "-40", "--one-client"});
+    auto first = connectClient();
+    EXPECT_EQ(ask(*first, "l STRENGTH\n"), "-40.0\n");
+    auto second = connectClient();
+    EXPECT_TRUE(first->waitClosed());
+    EXPECT_EQ(ask(*second, "f\n"), "145500000\n");
+    ASSERT_TRUE(sim_->waitForError("dropped: another client connected")) << sim_->errorText();
 }
 
 TEST(SimGqrxOptions, OthersThatCannotGoWithItEndWithStatus2) {
@@ -159,6 +184,8 @@ TEST(SimGqrxOptions, OthersThatCannotGoWithItEndWithStatus2) {
         {"--gqrx", "0", "--level2", "-73"},
         {"--gqrx", "0", "--flood", "2"},
         {"--gqrx", "0", "--noise"},
+        {"--tcp", "0", "--one-client"},
+        {"--keep-level"},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -174,7 +201,8 @@ TEST(SimGqrxOptions, OthersThatCannotGoWithItEndWithStatus2) {
 TEST(SimGqrxOptions, HelpNamesTheMode) {
     const SimRun run = runSim({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* word : {"--gqrx", "l STRENGTH", "dBFS", "SIGUSR1", "RPRT 1"})
+    for (const char* word : {"--gqrx", "l STRENGTH", "u DSP", "dBFS", "SIGUSR1", "RPRT 1",
+                             "--one-client", "--keep-level"})
         EXPECT_NE(run.out.find(word), std::string::npos) << "--help does not mention " << word;
 }
 

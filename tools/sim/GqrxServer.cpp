@@ -10,7 +10,8 @@ std::string strengthReply(double dbfs) {
     return text;
 }
 
-GqrxServer::GqrxServer(LevelSource level) : level_(std::move(level)) {}
+GqrxServer::GqrxServer(LevelSource level, RunningSource running)
+    : level_(std::move(level)), running_(std::move(running)) {}
 
 std::vector<Command> GqrxServer::feed(const std::string& bytes) {
     std::vector<Command> done;
@@ -32,6 +33,8 @@ std::vector<Command> GqrxServer::feed(const std::string& bytes) {
             command.reply = strengthReply(level_());
         else if (pending_ == "f")
             command.reply = std::string(kFrequency) + "\n";
+        else if (pending_ == "u DSP")
+            command.reply = running_() ? "1\n" : "0\n";
         else if (!pending_.empty())
             command.reply = "RPRT 1\n";
         done.push_back(std::move(command));

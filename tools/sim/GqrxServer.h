@@ -10,15 +10,18 @@ namespace sim {
 
 // gqrx's remote control as a client sees it: commands are lines. "l STRENGTH"
 // is answered with the signal level in dBFS with one decimal place
-// ("-40.3"), "f" with the frequency in hertz; anything else with gqrx's
-// error answer, "RPRT 1". Empty lines are ignored. A command's text is its
-// line without the line end.
+// ("-40.3"), "f" with the frequency in hertz, "u DSP" with 1 while the
+// receiver runs and 0 while it is stopped; anything else with gqrx's error
+// answer, "RPRT 1". Empty lines are ignored. A command's text is its line
+// without the line end.
 class GqrxServer : public CommandServer {
 public:
     // Gives the level in dBFS at the moment of the query.
     using LevelSource = std::function<double()>;
+    // Whether the receiver runs at the moment of the query.
+    using RunningSource = std::function<bool()>;
 
-    explicit GqrxServer(LevelSource level);
+    GqrxServer(LevelSource level, RunningSource running);
 
     std::vector<Command> feed(const std::string& bytes) override;
 
@@ -31,6 +34,7 @@ public:
 
 private:
     LevelSource level_;
+    RunningSource running_;
     std::string pending_;
     bool overlong_ = false;
 };

@@ -117,6 +117,10 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             ok = flag(o.silent);
         } else if (name == "--log") {
             ok = flag(o.log);
+        } else if (name == "--one-client") {
+            ok = flag(o.oneClient);
+        } else if (name == "--keep-level") {
+            ok = flag(o.keepLevel);
         } else if (name.rfind('-', 0) == 0) {
             result.error = "unknown option " + name;
             ok = false;
@@ -144,7 +148,10 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             }
         return result;
     }
-    if (o.tcpPort && (!o.device.empty() || !o.link.empty()))
+    if (o.oneClient || o.keepLevel)
+        result.error = std::string("option ") + (o.oneClient ? "--one-client" : "--keep-level") +
+                       " needs --gqrx";
+    else if (o.tcpPort && (!o.device.empty() || !o.link.empty()))
         result.error = std::string("option --tcp cannot go with ") +
                        (o.device.empty() ? "--link" : "--device");
     else if (!o.tcpPort && !o.greeting.empty())
@@ -184,10 +191,16 @@ Options:
                  127.0.0.1:PORT (0 takes a free port) and print the port name
                  gqrx:127.0.0.1:PORT first; "l STRENGTH" is answered with the
                  level in dBFS ("-40.3"), "f" with the frequency in hertz,
-                 anything else with "RPRT 1". --level sets the level in dBFS;
-                 SIGUSR1 stops the receiver (answers -200.0, as gqrx does
-                 while stopped) and starts it again. --drop-after, --delay,
-                 --split, --silent and --log apply as with --tcp
+                 "u DSP" with 1 while the receiver runs and 0 while it is
+                 stopped, anything else with "RPRT 1". --level sets the level
+                 in dBFS; SIGUSR1 stops the receiver (the level then answers
+                 -200.0, as a gqrx whose receiver never ran) and starts it
+                 again. --drop-after, --delay, --split, --silent and --log
+                 apply as with --tcp
+  --one-client   with --gqrx: serve one client at a time, as gqrx before 2.17
+                 does: a new client's connection drops the one before
+  --keep-level   with --gqrx: a stopped receiver answers the level it had
+                 when it stopped, as gqrx 2.15 does once its receiver has run
   --greeting TEXT  with --tcp: send TEXT to each client as it connects
                  (for example '#SIM#;'), before any reply
   --drop-after SECONDS  with --tcp or --gqrx: close the connection of a

@@ -23,6 +23,8 @@ struct SimOptions {
     bool split = false;                // each reply in two writes
     bool noise = false;                // junk without ";" after each reply
     bool silent = false;               // read commands, answer nothing
+    bool oneClient = false;            // gqrx: a new client drops the one before
+    bool keepLevel = false;            // gqrx: a stopped receiver answers its last level
     bool log = false;                  // each command to standard error
     bool help = false;
 };

@@ -126,18 +126,23 @@ std::string Simulator::describe() const {
     return "receiver 1: " + rx1_.describe("dBm") + ", receiver 2: " + rx2_.describe("dBm");
 }
 
+double Simulator::levelNow(Receiver& receiver) {
+    return receiver.levelAt(std::chrono::duration<double>(Clock::now() - start_).count());
+}
+
 std::unique_ptr<CommandServer> Simulator::makeServer() {
     if (options_.gqrxPort)
-        return std::make_unique<GqrxServer>([this] {
-            const double t = std::chrono::duration<double>(Clock::now() - start_).count();
-            // The band goes on while the receiver is stopped, as a live one does.
-            const double level = rx1_.levelAt(t);
-            return receiverStopped_ ? GqrxServer::kStoppedDbfs : level;
-        });
-    return std::make_unique<CatServer>([this](int receiver) {
-        const double t = std::chrono::duration<double>(Clock::now() - start_).count();
-        return receiver == 1 ? rx1_.levelAt(t) : rx2_.levelAt(t);
-    });
+        return std::make_unique<GqrxServer>(
+            [this] {
+                // The band goes on while the receiver is stopped, as a live one does.
+                const double level = levelNow(rx1_);
+                if (!receiverStopped_)
+                    return level;
+                return options_.keepLevel ? stoppedLevel_ : GqrxServer::kStoppedDbfs;
+            },
+            [this] { return !receiverStopped_; });
+    return std::make_unique<CatServer>(
+        [this](int receiver) { return levelNow(receiver == 1 ? rx1_ : rx2_); });
 }
 
 bool Simulator::serve(SimPort& port, int signalFd) {
@@ -159,6 +164,7 @@ bool Simulator::takeSignals(int signalFd) {
             if (bytes[i] != kToggleStopped)
                 return true;
             receiverStopped_ = !receiverStopped_;
+            stoppedLevel_ = levelNow(rx1_);
             std::fprintf(stderr, "vorrim-rozi-sim: %s receiver %s\n", timestamp().c_str(),
                          receiverStopped_ ? "stopped" : "started");
         }
@@ -202,6 +208,8 @@ bool Simulator::run(int signalFd, TcpListener* listener) {
             acceptClients(*listener);
 
         for (size_t i = 0; i < links_.size(); ++i) {
+            if (!links_[i])
+                continue;
             Link& link = *links_[i];
             const bool readable =
                 i < polled && (fds[first + i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
@@ -239,6 +247,14 @@ void Simulator::acceptClients(TcpListener& listener) {
             logClient(peer, "turned away: " + std::to_string(kMaxClients) + " clients already");
             continue;
         }
+        // Dropped in place: the serving loop still walks links_ by the
+        // positions it polled.
+        if (options_.oneClient)
+            for (auto& before : links_)
+                if (before) {
+                    logClient(before->name, "dropped: another client connected");
+                    before.reset();
+                }
         auto link = std::make_unique<Link>(client, true, peer, makeServer());
         // Before anything the client sends can be read, so it always comes first.
         link->queue.push(Clock::now(), options_.greeting);

@@ -38,7 +38,8 @@ private:
 // 1's signal in dBFS.
 //
 // signalFd brings one byte for each signal: kToggleStopped stops gqrx's
-// receiver or starts it again, any other ends the loop.
+// receiver or starts it again, any other ends the loop. With --one-client a
+// gqrx client that connects drops the ones before it.
 class Simulator {
 public:
     Simulator(const SimOptions& options, std::uint32_t seed);
@@ -63,6 +64,8 @@ private:
     // Takes the signals that came; true when one of them ends the loop.
     bool takeSignals(int signalFd);
     void acceptClients(TcpListener& listener);
+    // The receiver's level now, in dBm (dBFS for gqrx).
+    double levelNow(Receiver& receiver);
     bool readCommands(Link& link);
     void handle(Link& link, const std::vector<Command>& commands);
     std::unique_ptr<CommandServer> makeServer();
@@ -72,6 +75,7 @@ private:
     Receiver rx1_, rx2_;
     std::mt19937 noiseRng_;
     bool receiverStopped_ = false; // gqrx's
+    double stoppedLevel_ = 0;      // its level when it stopped
     std::vector<std::unique_ptr<Link>> links_;
 };
 
