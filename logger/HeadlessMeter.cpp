@@ -1,7 +1,5 @@
 #include "logger/HeadlessMeter.h"
 
-#include "history/LevelRecorder.h"
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -34,14 +32,14 @@ void SleepFor(Clock::duration span) {
 } // namespace
 
 int THeadlessMeter::Run(const volatile std::sig_atomic_t& stop, long long seconds,
-                        LevelRecorder& recorder) {
+                        const std::function<bool()>& afterTick) {
     const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
     AntButtonSynchClick();
     int status = 0;
     while (!stop) {
         // A start that failed, or a network link that could not be made:
         // the error box has said why.
-        if (!FSynchOn || !FTimerOn || !recorder.Recording()) {
+        if (!FSynchOn || !FTimerOn) {
             status = 1;
             break;
         }
@@ -61,7 +59,10 @@ int THeadlessMeter::Run(const volatile std::sig_atomic_t& stop, long long second
         if (stop)
             break;
         Timer_CATTimer();
-        recorder.Tick();
+        if (!afterTick()) {
+            status = 1;
+            break;
+        }
     }
     AntButtonSynchOnClick();
     return status;

@@ -5,12 +5,11 @@
 // slot taken.
 #pragma once
 
-#include "logger/LoggerOptions.h"
 #include "core/SmeterCore.h"
+#include "logger/LoggerOptions.h"
 
 #include <csignal>
-
-class LevelRecorder;
+#include <functional>
 
 class THeadlessMeter : public TSmeterCore {
 public:
@@ -21,10 +20,11 @@ public:
 
     // Starts polling as the meter's start button does and ticks until stop
     // is set, seconds have passed (0: no limit), polling ends by itself (the
-    // port did not open at the start) or the recording stops. The recorder
-    // is ticked after every poll tick. Status 0 for an end by stop or time,
-    // 1 otherwise; the reason is then on stderr.
-    int Run(const volatile std::sig_atomic_t& stop, long long seconds, LevelRecorder& recorder);
+    // port did not open at the start) or afterTick, called after every poll
+    // tick, returns false (the output has stopped). Status 0 for an end by
+    // stop or time, 1 otherwise; the reason is then on stderr.
+    int Run(const volatile std::sig_atomic_t& stop, long long seconds,
+            const std::function<bool()>& afterTick);
 
     // One line on stderr: "vorrim-rozi-log: " and the text's lines parted by
     // " / ".

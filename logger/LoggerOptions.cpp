@@ -1,7 +1,7 @@
 #include "logger/LoggerOptions.h"
 
-#include "core/OptionalSettings.h"
 #include "base/DecimalText.h"
+#include "core/OptionalSettings.h"
 
 namespace {
 
@@ -64,8 +64,10 @@ LoggerChoice ReadLoggerOptions(int argc, const char* const* argv, int minInterva
                                std::to_string(maxIntervalMs) + " ms, not \"" + value + "\"");
             o.intervalMs = static_cast<int>(number);
         } else if (name == "--seconds") {
-            if (!WholeIn(value, 1, 999999999999, number))
-                return Refused("--seconds takes a whole number above 0, not \"" + value + "\"");
+            if (!WholeIn(value, 1, kMaxLoggerSeconds, number))
+                return Refused("--seconds takes a whole number from 1 to " +
+                               std::to_string(kMaxLoggerSeconds) + " (ten years), not \"" + value +
+                               "\"");
             o.seconds = number;
         } else if (name == "--calibration") {
             // As the settings file's CalibrationDb takes it.
@@ -103,16 +105,24 @@ std::string LoggerUsage(int minIntervalMs, int maxIntervalMs) {
            "      --interval MS     the poll tick, " +
            std::to_string(minIntervalMs) + " to " + std::to_string(maxIntervalMs) +
            " ms (20); a reading takes two\n"
-           "      --seconds N       end after N seconds (run until a signal)\n"
+           "      --seconds N       end after N seconds, at most " +
+           std::to_string(kMaxLoggerSeconds) +
+           " (ten years);\n"
+           "                        without it, run until a signal\n"
            "      --calibration DB  dB added to every reading, -100.0 to 100.0 (0)\n"
            "      --out FILE        append to FILE, made when missing (standard output);\n"
            "                        the header only in a new or empty file\n"
            "  -h, --help            print this help and end\n"
            "      --version         print the version and end\n"
            "\n"
-           "Rows reach the output within a second. A console that goes away is opened\n"
-           "again about once a second until it is back. SIGTERM and SIGINT write what is\n"
-           "held and end with status 0; status 1: the port does not open at the start,\n"
-           "or the output cannot be written (one line on standard error says why);\n"
-           "status 2: a wrong command line.\n";
+           "The output is opened with the first reading, and rows reach it within a\n"
+           "second. A console that goes away is opened again about once a second until\n"
+           "it is back. SIGTERM and SIGINT write what is held and end with status 0, and\n"
+           "so does SIGHUP when the rows go to standard output; with --out, SIGHUP opens\n"
+           "FILE again under its name (for log rotation) and the logging goes on. An\n"
+           "output that takes nothing is not waited for: half a second after the signal\n"
+           "the logger ends with status 1, and the rows not yet written are lost.\n"
+           "Status 0 also when the reader of standard output goes away (head); status 1:\n"
+           "the port does not open at the start, or the output cannot be written (one\n"
+           "line on standard error says why); status 2: a wrong command line.\n";
 }

@@ -11,10 +11,14 @@ struct LoggerOptions {
     std::string port;
     int receiver = 1;
     int intervalMs = 20;   // the meter's default poll tick
-    long long seconds = 0; // 0: until a signal
+    long long seconds = 0; // 0: until a signal; at most kMaxLoggerSeconds
     double calibrationDb = 0;
     std::string out; // empty: standard output
 };
+
+// Ten years: longer than any run, and far from where the clock's arithmetic
+// in nanoseconds would overflow.
+inline constexpr long long kMaxLoggerSeconds = 10LL * 365 * 24 * 3600;
 
 enum class LoggerAction { Run, Help, Version, Refuse };
 

@@ -2,46 +2,42 @@
 // machine beside the radio that runs for days.
 #include "logger/HeadlessMeter.h"
 #include "logger/LoggerOptions.h"
-#include "history/LevelRecorder.h"
+#include "logger/LoggerOutput.h"
+#include "logger/LoggerSignals.h"
 
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
-
-volatile std::sig_atomic_t gStop = 0;
-
-void RequestStop(int) {
-    gStop = 1;
-}
-
-// SIGTERM, SIGINT and SIGHUP end the logging loop; the sleep they cut short
-// is not resumed. A signal ignored at the start (nohup, a background job)
-// stays ignored.
-void InstallStopHandlers() {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        struct sigaction old {};
-        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction action {};
-        action.sa_handler = RequestStop;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0;
-        sigaction(signal, &action, nullptr);
-    }
-}
 
 void Print(std::FILE* to, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), to);
     std::fflush(to);
 }
 
+// Polls and writes until the end; the status.
+int Log(THeadlessMeter& meter, const LoggerOptions& options) {
+    meter.Configure(options);
+    LoggerOutput output(options.out);
+    meter.AddLevelListener(&output);
+    int status = meter.Run(StopRequested(), options.seconds, [&output] {
+        if (TakeReopenRequest())
+            output.Reopen();
+        return output.Tick();
+    });
+    meter.RemoveLevelListener(&output);
+    output.Stop();
+    // A reader that has gone (head has its rows) ends a filter as it wants.
+    if (output.ReaderGone())
+        return 0;
+    return output.Failed() ? 1 : status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // A reader that has gone (a pipe into head) is a write that fails, which
-    // ends the logging with its reason, not a silent death.
+    // A reader that has gone (a pipe into head) is a write that fails, seen
+    // by the output, not a death by SIGPIPE before the port is closed.
     std::signal(SIGPIPE, SIG_IGN);
 
     THeadlessMeter meter;
@@ -61,22 +57,9 @@ int main(int argc, char** argv) {
     case LoggerAction::Run:
         break;
     }
-    meter.Configure(choice.options);
-    InstallStopHandlers();
-
-    LevelRecorder recorder;
-    recorder.SetOnFailure(WriteLoggerError);
-    const bool recording = choice.options.out.empty() ? recorder.Attach(STDOUT_FILENO)
-                                                      : recorder.Open(choice.options.out);
-    if (!recording) {
-        WriteLoggerError(recorder.Error());
-        return 1;
-    }
-    meter.AddLevelListener(&recorder);
-    int status = meter.Run(gStop, choice.options.seconds, recorder);
-    meter.RemoveLevelListener(&recorder);
-    recorder.Stop();
-    if (!recorder.Error().empty())
-        status = 1;
+    InstallLoggerSignals(!choice.options.out.empty());
+    const int status = Log(meter, choice.options);
+    // The port is closed; what is left of the end does not wait on anything.
+    CancelGiveUp();
     return status;
 }
