@@ -2,6 +2,7 @@
 #include "base/NumberText.h"
 #include "core/OptionalSettings.h"
 #include "core/SmeterCore.h"
+#include "settings/DurableReplace.h"
 #include "settings/TextLines.h"
 #include "core/WindowPlace.h"
 

@@ -10,12 +10,15 @@
 #include <linux/fs.h>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "settings/DurableReplace.h"
 #include "settings/TextLines.h"
 #include "tests/meter/TempFolder.h"
 
@@ -342,9 +345,21 @@ void RegularFile(const std::string& name) {
     WriteBytes(name, "x");
 }
 
+// The locks of temporary files that a save running beside ours holds (as
+// another copy of the program would, past the folder lock's wait).
+std::vector<int> gHeldByARunningSave;
+
+void HeldByARunningSave(const std::string& name) {
+    WriteBytes(name, "x");
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    gHeldByARunningSave.push_back(fd);
+}
+
 const Entry kEntries[] = {
     {".{}.Ab9xYz.vr-tmp", RegularFile, true},
     {".{}.000000.vr-tmp", RegularFile, true},
+    {".{}.HeLd42.vr-tmp", HeldByARunningSave, false},
     {"{}.backup", RegularFile, false},
     {"{}.radio1", RegularFile, false},
     {"{}.before", RegularFile, false},
@@ -435,9 +450,42 @@ TEST_P(LeftoverTest, RemovesOnlyLeftoversOfStoppedSaves) {
     }
     EXPECT_EQ(ReadBytes(file), "new\r\n");
     EXPECT_EQ(ReadBytes("f.bak"), "old\r\n");
+    for (const int fd : gHeldByARunningSave)
+        ::close(fd);
+    gHeldByARunningSave.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, LeftoverTest, testing::ValuesIn(kPlaces),
                          [](const testing::TestParamInfo<Place>& info) { return info.param.name; });
+
+// Two processes save the same file at the same time, without the folder lock
+// between them: neither removes a temporary file of the other's, so every
+// save succeeds and the file ends whole.
+TEST(SaveTextLinesWithBackup, SavesAtTheSameTimeBothSucceed) {
+    TempFolder folder;
+    WriteBytes("f.txt", "old\r\n");
+    constexpr int kSaves = 150;
+    const auto saveMany = [](const std::string& text) {
+        int failed = 0;
+        for (int i = 0; i < kSaves; ++i)
+            failed += Save({text, std::to_string(i)}) ? 0 : 1;
+        return failed;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(std::min(saveMany("child"), 255));
+    const int failedHere = saveMany("parent");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(failedHere, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "saves of the other process that failed";
+    const std::string last = ReadBytes("f.txt");
+    EXPECT_TRUE(last == "parent\r\n" + std::to_string(kSaves - 1) + "\r\n" ||
+                last == "child\r\n" + std::to_string(kSaves - 1) + "\r\n")
+        << last;
+    EXPECT_EQ(NamesIn("."), (Names{"f.bak", "f.txt"}));
+}
 
 } // namespace

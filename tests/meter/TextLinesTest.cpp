@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "settings/DurableReplace.h"
 #include "settings/TextLines.h"
 #include "tests/meter/TempFolder.h"
 
