@@ -4,7 +4,8 @@
 # holds the place the window was dragged to, every other byte as it was, the
 # backup holds the file as it was, the status is 0, and the receiver slot and
 # the port are free for the next copy (it polls as receiver 1 on the same
-# port). A signal ignored at start (nohup) stays ignored.
+# port). A signal ignored at start (nohup) stays ignored. A signal while the
+# start's box for a recording that cannot begin waits closes as well.
 source "$(dirname "$0")/lib.sh"
 e2e_begin
 
@@ -66,5 +67,23 @@ running "$METER_PID" || fail "an ignored SIGHUP ended the program"
 kill -s TERM "$METER_PID"
 wait_exit "$(slow 5)" "$METER_PID"
 [ "$EXIT_STATUS" = 0 ] || fail "SIGTERM after an ignored SIGHUP: status $EXIT_STATUS"
+# --record into a folder that is not there: the start's error box waits for
+# a click when SIGTERM comes. The close saves (the backup is the old file)
+# and ends with status 0, not by the signal.
+write_config "$config" "$E2E_DIR/cat"
+cp "$config" "$E2E_LOG/config.before"
+rm -f "$E2E_RUN/ConfigVorrim-Rozi.bak"
+E2E_METERS=$((E2E_METERS + 1))
+(cd "$E2E_RUN" && exec env --default-signal=INT,HUP "$VR_PROGRAM" --record "$E2E_DIR/none/levels.csv") \
+    >"$E2E_LOG/meter$E2E_METERS.log" 2>&1 &
+METER_PID=$!
+E2E_PIDS+=("$METER_PID")
+wait_for "$(slow 10)" eval '[ -n "$(find_window "$METER_PID" Error)" ]' ||
+    fail "no error box for the recording"
+kill -s TERM "$METER_PID"
+wait_exit "$(slow 5)" "$METER_PID"
+[ "$EXIT_STATUS" = 0 ] || fail "SIGTERM at the recording's box: status $EXIT_STATUS"
+cmp -s "$E2E_RUN/ConfigVorrim-Rozi.bak" "$E2E_LOG/config.before" ||
+    fail "SIGTERM at the recording's box: no save"
 sanitizer_quiet || fail "sanitizer report"
 echo "PASS"

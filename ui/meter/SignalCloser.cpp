@@ -13,26 +13,48 @@ namespace {
 
 const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// The socket pair's write end, for the handler.
-volatile sig_atomic_t writeEnd = -1;
+// The socket pair the handlers write to. It stays open for the program's
+// life: a handler may run on another thread (a host name lookup's) while
+// the closer goes, and must never write to a descriptor that was closed, or
+// closed and given to something else since.
+struct SignalPair {
+    int read = -1;
+    int write = -1;
+};
+
+const SignalPair& Pair() {
+    static const SignalPair pair = [] {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)
+            return SignalPair{};
+        return SignalPair{fds[0], fds[1]};
+    }();
+    return pair;
+}
+
+// Made before any handler is set, read only after.
+int gWriteEnd = -1;
 
 void OnSignal(int signalNumber) {
     const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     // Non-blocking: with the pair full, a close is pending anyway.
-    [[maybe_unused]] const ssize_t written = write(writeEnd, &byte, 1);
+    [[maybe_unused]] const ssize_t written = write(gWriteEnd, &byte, 1);
     errno = savedErrno;
 }
 
 } // namespace
 
 SignalCloser::SignalCloser(QObject* parent) : QObject(parent) {
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, FPair) != 0) {
-        FPair[0] = FPair[1] = -1;
+    const SignalPair& pair = Pair();
+    if (pair.read < 0)
         return;
+    gWriteEnd = pair.write;
+    // Signals that came for an earlier closer are not this one's.
+    unsigned char stale = 0;
+    while (read(pair.read, &stale, 1) == 1) {
     }
-    writeEnd = FPair[1];
-    FNotifier = new QSocketNotifier(FPair[0], QSocketNotifier::Read, this);
+    FNotifier = new QSocketNotifier(pair.read, QSocketNotifier::Read, this);
     connect(FNotifier, &QSocketNotifier::activated, this, &SignalCloser::ReadSignals);
 
     for (const int signalNumber : kSignals) {
@@ -57,15 +79,13 @@ SignalCloser::~SignalCloser() {
         if (sigaction(signalNumber, nullptr, &now) == 0 && now.sa_handler == OnSignal)
             signal(signalNumber, SIG_DFL);
     }
-    writeEnd = -1;
+    // The pair stays open (see Pair): a handler still running writes there.
     delete FNotifier;
-    close(FPair[0]);
-    close(FPair[1]);
 }
 
 void SignalCloser::ReadSignals() {
     unsigned char byte = 0;
-    while (read(FPair[0], &byte, 1) == 1) {
+    while (read(Pair().read, &byte, 1) == 1) {
         SetErrorBoxSink([](const QString&) {});
         emit CloseRequested(byte);
     }

@@ -1,8 +1,8 @@
 // SignalCloser turns SIGTERM, SIGINT and SIGHUP (a logout, Ctrl+C, a closed
 // terminal) into a Qt signal, so that the meter ends as its close button ends
 // it and saves its settings and place. The handler only writes the signal's
-// number into a socket pair; a QSocketNotifier reads it in the event loop,
-// where any work is safe.
+// number into a socket pair, which stays open for the program's life; a
+// QSocketNotifier reads it in the event loop, where any work is safe.
 //
 // A signal that was ignored at start (nohup, a background job of a script)
 // stays ignored. Each handler is used once: a second signal of the same kind
@@ -21,7 +21,7 @@ class SignalCloser : public QObject {
     Q_OBJECT
 
 public:
-    // One at a time: the handlers write to this object's socket pair.
+    // One at a time: the handlers tell the closer made last.
     explicit SignalCloser(QObject* parent = nullptr);
     ~SignalCloser() override;
 
@@ -34,6 +34,5 @@ signals:
 private:
     void ReadSignals();
 
-    int FPair[2] = {-1, -1};
     QSocketNotifier* FNotifier = nullptr;
 };

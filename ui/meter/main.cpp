@@ -54,15 +54,21 @@ int main(int argc, char** argv) {
     // can tick, and is a failure.
     if (!meter.Run())
         return 1;
+
+    // A logout or Ctrl+C closes the meter as its close button does, also
+    // while a box of the start (a recording that cannot begin) waits.
+    SignalCloser closer;
+    QObject::connect(&closer, &SignalCloser::CloseRequested, &meter,
+                     [&meter] { meter.AntButtonCloseClick(); });
+
     if (choice.history)
         meter.History->Show();
     // Before the first reading: the automatic start polls from the loop on.
     if (!choice.record.empty())
         meter.Recording->Start(choice.record);
-
-    // A logout or Ctrl+C closes the meter as its close button does.
-    SignalCloser closer;
-    QObject::connect(&closer, &SignalCloser::CloseRequested, &meter,
-                     [&meter] { meter.AntButtonCloseClick(); });
+    // Closed while the box was open: the close has saved, and its end has
+    // left the box's loop; the program's loop would have nothing to end it.
+    if (meter.Terminated())
+        return 0;
     return app.exec();
 }
