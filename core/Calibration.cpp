@@ -1,10 +1,11 @@
 #include "core/Calibration.h"
 
-#include "core/NeedleAngle.h"
+#include "base/DecimalText.h"
 #include "base/NumberText.h"
+#include "core/NeedleAngle.h"
 #include "core/OptionalSettings.h"
 #include "history/SMeterText.h"
-#include "base/DecimalText.h"
+#include "link/EndpointName.h"
 
 #include <cmath>
 
@@ -19,18 +20,35 @@ std::string Tenths(double value) {
 
 } // namespace
 
-CalibrationPlan PlanCalibration(double rawReading, double currentDb,
-                                const std::string& wantedText) {
+ReadingSource SourceOfPort(bool polling, const std::string& portName) {
+    ReadingSource source;
+    source.polling = polling;
+    source.dbfs = ParseEndpointName(portName).kind == EndpointKind::Gqrx;
+    return source;
+}
+
+CalibrationPlan PlanCalibration(double rawReading, double currentDb, const std::string& wantedText,
+                                ReadingSource source) {
     CalibrationPlan plan;
     if (rawReading <= kNoLevel) {
-        plan.reading = "No reading now: start the meter with Synch, and calibrate while "
-                       "the signal comes in.";
+        plan.reading = source.polling
+                           ? "No level comes in: the receiver gives no reading while the "
+                             "meter polls. Calibrate while the signal comes in."
+                           : "No reading now: start the meter with Synch, and calibrate while "
+                             "the signal comes in.";
         return plan;
     }
     const double shown = rawReading + currentDb;
-    plan.reading = "Reads now: " + Tenths(shown) + " dBm, " + SMeterText(shown) + " (" +
-                   Tenths(rawReading) + " from the receiver, calibration " + SignedDb(currentDb) +
-                   ").";
+    // dBFS become dBm only through the calibration: the dial's number is
+    // not called dBm then.
+    if (source.dbfs)
+        plan.reading = "Reads now: " + Tenths(rawReading) +
+                       " dBFS from the receiver, calibration " + SignedDb(currentDb) +
+                       ": the dial shows " + Tenths(shown) + ", " + SMeterText(shown) + ".";
+    else
+        plan.reading = "Reads now: " + Tenths(shown) + " dBm, " + SMeterText(shown) + " (" +
+                       Tenths(rawReading) + " from the receiver, calibration " +
+                       SignedDb(currentDb) + ").";
 
     long long wanted = 0;
     if (!ParseTenths(TrimControl(wantedText), wanted)) {

@@ -18,10 +18,20 @@ struct CalibrationPlan {
     std::string outcome; // what applying does, or why nothing can be applied
 };
 
+// Where the reading comes from, for the words around it.
+struct ReadingSource {
+    bool polling = false; // the meter polls: no reading means none comes in
+    bool dbfs = false;    // the receiver gives dBFS (gqrx), not dBm
+};
+
+// The source of a meter that polls (or not) the port of that name.
+ReadingSource SourceOfPort(bool polling, const std::string& portName);
+
 // rawReading is the last level the link gave, before calibration (kNoLevel
 // when there is none now); currentDb the calibration in force; wantedText
 // the level in dBm the reading should show, as typed (one decimal at most).
-CalibrationPlan PlanCalibration(double rawReading, double currentDb, const std::string& wantedText);
+CalibrationPlan PlanCalibration(double rawReading, double currentDb, const std::string& wantedText,
+                                ReadingSource source = {});
 
 // A typed calibration, as a Setup field holds it.
 struct CalibrationEntry {
@@ -35,4 +45,3 @@ struct CalibrationEntry {
     std::string shown; // the text the field shows for db
 };
 CalibrationEntry ReadCalibrationEntry(const std::string& text);
-

@@ -1,7 +1,9 @@
 // The Calibrate dialog from the face's menu: S9 offered first, any level in
 // dBm typed; OK sets the calibration that makes the reading now show that
 // level and saves it; with no reading, or a calibration beyond the bounds, it
-// offers nothing to apply. Enter, Esc and Alt+L work as usual.
+// offers nothing to apply. What it says of the reading fits the meter's
+// state (polling or not) and the receiver's unit (gqrx's dBFS are not dBm).
+// Enter, Esc and Alt+L work as usual.
 #include "ui/meter/CalibrateDialog.h"
 #include "base/NumberText.h"
 #include "core/Calibration.h"
@@ -45,6 +47,8 @@ private slots:
     void nothingToApply_data();
     void nothingToApply();
     void followsTheReadingWhileShown();
+    void theReadingIsToldAsItIs_data();
+    void theReadingIsToldAsItIs();
     void theReadingAtTheClickCounts();
     void escapeAppliesNothing();
 };
@@ -195,6 +199,67 @@ void CalibrateDialogTest::followsTheReadingWhileShown() {
     stage.meter->FLastReading = kNoLevel;
     QVERIFY(QTest::qWaitFor([&] { return !dialog.ButtonOk->isEnabled(); }));
     QVERIFY(dialog.LabelReading->text().startsWith(QStringLiteral("No reading now")));
+}
+
+void CalibrateDialogTest::theReadingIsToldAsItIs_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("polling");
+    QTest::addColumn<double>("raw"); // kNoLevel: none
+    QTest::addColumn<double>("calibration");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QString>("never");
+    QTest::newRow("not polling") << "COM11" << false << double(kNoLevel) << 0.0
+                                 << "No reading now: start the meter with Synch"
+                                 << "dBFS";
+    QTest::newRow("polling, the console silent")
+        << "COM11" << true << double(kNoLevel) << 0.0
+        << "No level comes in: the receiver gives no reading while the meter polls."
+        << "Synch";
+    QTest::newRow("polling gqrx, which is silent")
+        << "gqrx:127.0.0.1" << true << double(kNoLevel) << 0.0 << "No level comes in"
+        << "Synch";
+    QTest::newRow("a console in dBm")
+        << "COM11" << true << -85.0 << 12.0
+        << "Reads now: -73.0 dBm, S9 (-85.0 from the receiver, calibration +12.0 dB)."
+        << "dBFS";
+    QTest::newRow("rigctld in dBm")
+        << "rigctld:127.0.0.1" << true << -85.0 << 0.0 << "Reads now: -85.0 dBm, S7"
+        << "dBFS";
+    QTest::newRow("gqrx uncalibrated")
+        << "gqrx:127.0.0.1:7356" << true << -80.3 << 0.0
+        << "Reads now: -80.3 dBFS from the receiver, calibration 0.0 dB: the dial shows "
+           "-80.3, S8."
+        << "dBm";
+    QTest::newRow("gqrx calibrated")
+        << "gqrx:127.0.0.1" << true << -80.3 << 20.0
+        << "Reads now: -80.3 dBFS from the receiver, calibration +20.0 dB: the dial shows "
+           "-60.3, S9+10."
+        << "dBm";
+}
+
+void CalibrateDialogTest::theReadingIsToldAsItIs() {
+    QFETCH(QString, port);
+    QFETCH(bool, polling);
+    QFETCH(double, raw);
+    QFETCH(double, calibration);
+    QFETCH(QString, says);
+    QFETCH(QString, never);
+    MeterStage stage;
+    QVERIFY(stage.Start());
+    stage.meter->FComPort = port.toStdString();
+    stage.meter->FCalibrationDb = calibration;
+    if (raw > kNoLevel)
+        stage.meter->TakeReading(raw);
+    stage.meter->FSynchOn = polling;
+    TCalibrateDialog dialog(*stage.meter, stage.meter.get());
+    QVERIFY(ShowActive(dialog));
+    const QString reading = dialog.LabelReading->text();
+    QVERIFY2(reading.contains(says), qPrintable(reading));
+    QVERIFY2(!reading.contains(never), qPrintable(reading));
+    // All of it shows in the dialog's fixed size.
+    QLabel* label = dialog.LabelReading;
+    QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(reading));
+    stage.meter->FSynchOn = false;
 }
 
 // A fading signal: what counts is the reading when OK is pressed, not the one

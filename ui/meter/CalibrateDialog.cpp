@@ -68,9 +68,14 @@ TCalibrateDialog::TCalibrateDialog(TSmeterCore& meter, QWidget* meterWindow)
     Refresh();
 }
 
+CalibrationPlan TCalibrateDialog::Plan() const {
+    return PlanCalibration(FMeter.FLastReading, FMeter.FCalibrationDb,
+                           EditLevel->text().toStdString(),
+                           SourceOfPort(FMeter.FSynchOn, FMeter.FComPort));
+}
+
 void TCalibrateDialog::Refresh() {
-    const CalibrationPlan plan = PlanCalibration(FMeter.FLastReading, FMeter.FCalibrationDb,
-                                                 EditLevel->text().toStdString());
+    const CalibrationPlan plan = Plan();
     LabelReading->setText(QString::fromStdString(plan.reading));
     LabelOutcome->setText(QString::fromStdString(plan.outcome));
     ButtonOk->setEnabled(plan.ready);
@@ -78,8 +83,7 @@ void TCalibrateDialog::Refresh() {
 
 bool TCalibrateDialog::ButtonOkClick() {
     // The reading at the click counts, not the one last shown.
-    const CalibrationPlan plan = PlanCalibration(FMeter.FLastReading, FMeter.FCalibrationDb,
-                                                 EditLevel->text().toStdString());
+    const CalibrationPlan plan = Plan();
     if (!plan.ready) {
         Refresh();
         return false;

@@ -3,6 +3,8 @@
 // apply come from the meter's calibration rules; it only shows them.
 #pragma once
 
+#include "core/Calibration.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -39,6 +41,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The calibration rules' answer for the meter's state and the level typed.
+    CalibrationPlan Plan() const;
+
     TSmeterCore& FMeter;
     QTimer* FRefreshTimer = nullptr;
 };
