@@ -62,17 +62,22 @@ set(VR_DEB_MAINTAINER "The Vorrim-Rozi developers <maintainers@vorrim-rozi.org>"
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorrim-rozi)
 set(CPACK_PACKAGE_VENDOR "The Vorrim-Rozi developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "analog S-meter for a software-defined radio, read over CAT")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "analog S-meter for a software-defined radio")
 # The long description as Debian shows it, in lines of under 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION [=[
 Vorrim-Rozi shows the signal strength of receiver 1 or 2 of a
 software-defined radio on an analog meter: a small, borderless window that
 stays on top, with a needle over a meter face. It polls the SDR console
-program's CAT interface over a serial port or TCP, or Hamlib's rigctld, and
-turns each S-meter reply into a level in dBm. Two copies can run side by
-side, one per receiver. It records the levels as CSV on request, and
-vorrim-rozi-log records them with no display, for a machine beside the
-radio.]=])
+program's CAT interface over a serial port or TCP, Hamlib's rigctld, or
+gqrx's remote control, and turns each reply into a level in dBm. Two copies
+can run side by side, one per receiver.
+
+A calibration in dB, set from a known level, corrects the reading (and
+turns gqrx's dBFS into dBm). Peak hold marks the highest level shown
+lately. The history window charts the last hour and day, with minimum,
+mean and maximum, and compares two antennas marked A and B. The levels can
+be recorded as CSV rows, and vorrim-rozi-log records them with no display,
+for a machine beside the radio.]=])
 # The package installs where the build says it will (CMAKE_INSTALL_PREFIX), so
 # the paths built into the program and the menu entry hold in it too; a
 # package for Debian is configured with -DCMAKE_INSTALL_PREFIX=/usr.

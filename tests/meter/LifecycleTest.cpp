@@ -109,7 +109,7 @@ TEST(FormCreate, SetsTheDefaultsAndTheAboutTexts) {
     EXPECT_NE(core.FPort, nullptr);
     EXPECT_EQ(core.FConfigLines, ConfigLines({}));
 
-    EXPECT_EQ(core.FVersionText, "Version: 1.00.06");
+    EXPECT_EQ(core.FVersionText, "Version: 1.01.00");
     EXPECT_EQ(core.FAcronymText, "Vorrim-Rozi");
     EXPECT_EQ(core.FFirstVersionText, "First Version: 09/04/2010");
     EXPECT_EQ(core.FLastVersionText, "Last Version: 04/05/2010");

@@ -166,17 +166,17 @@ void SetupDialogTest::versionLabel() {
     MeterStage stage;
     QVERIFY(stage.Start());
     TFormSetup& setup = *stage.setup;
-    QCOMPARE(setup.LabelVersione->text(), QStringLiteral("Version: 1.00"));
+    QCOMPARE(setup.LabelVersione->text(), QStringLiteral("Version: 1.01"));
     setup.show();
     DoubleClick(setup.LabelVersione);
-    QCOMPARE(setup.LabelVersione->text(), QStringLiteral("Version: 1.00.06"));
+    QCOMPARE(setup.LabelVersione->text(), QStringLiteral("Version: 1.01.00"));
     setup.PageControlSetup->setCurrentIndex(1);
-    QCOMPARE(setup.LabelVersione->text(), QStringLiteral("Version: 1.00"));
+    QCOMPARE(setup.LabelVersione->text(), QStringLiteral("Version: 1.01"));
 
     DoubleClick(setup.LabelVersione);
     setup.hide();
     setup.show();
-    QCOMPARE(setup.LabelVersione->text(), QStringLiteral("Version: 1.00"));
+    QCOMPARE(setup.LabelVersione->text(), QStringLiteral("Version: 1.01"));
 }
 
 void SetupDialogTest::pageChangeMovesFocusAndClearsStatus() {
