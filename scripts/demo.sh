@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the meter window against
-# the console simulator, so that the needle moves without a radio. Arguments go
+# Installs what is missing, builds the meter and the console simulator (no
+# tests: in a folder of its own, build-demo/) and runs the meter window against
+# the simulator, so that the needle moves without a radio. Arguments go
 # to the simulator (for example --level -73 holds the signal at S9; --gqrx 0
 # has it stand in for gqrx's remote control instead, on a free port).
 #
@@ -9,11 +10,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh build
+build=$PWD/build-demo
+cmake -S . -B "$build" -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target vorrim-rozi vorrim-rozi-sim -j"$(nproc)"
 
-sim=$PWD/build/tools/sim/vorrim-rozi-sim
-meter=$PWD/build/ui/meter/vorrim-rozi
-run=$PWD/build/demo
+sim=$build/tools/sim/vorrim-rozi-sim
+meter=$build/ui/meter/vorrim-rozi
+run=$build/demo
 link=$run/cat
 mkdir -p "$run"
 
