@@ -1,6 +1,7 @@
 #include "logger/LoggerOutput.h"
 
 #include "logger/HeadlessMeter.h"
+#include "logger/LoggerSignals.h"
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -27,11 +28,13 @@ LoggerOutput::LoggerOutput(std::string path) : FPath(std::move(path)) {
 void LoggerOutput::LevelRead(const Reading& reading) {
     if (!FStarted && !Start())
         return;
+    const OutputCall writing;
     FRecorder.LevelRead(reading);
 }
 
 bool LoggerOutput::Start() {
     FStarted = true;
+    const OutputCall writing;
     const bool opened = FPath.empty() ? FRecorder.Attach(STDOUT_FILENO) : FRecorder.Open(FPath);
     if (!opened)
         RecorderFailed(FRecorder.Error());
@@ -50,15 +53,19 @@ void LoggerOutput::RecorderFailed(const std::string& text) {
 bool LoggerOutput::Tick() {
     if (!FStarted)
         return true;
+    const OutputCall writing;
     FRecorder.Tick();
     return FRecorder.Recording();
 }
 
 void LoggerOutput::Reopen() {
-    if (FStarted && !FPath.empty())
-        FRecorder.Reopen();
+    if (!FStarted || FPath.empty())
+        return;
+    const OutputCall writing;
+    FRecorder.Reopen();
 }
 
 void LoggerOutput::Stop() {
+    const OutputCall writing;
     FRecorder.Stop();
 }

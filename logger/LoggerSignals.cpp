@@ -1,5 +1,6 @@
 #include "logger/LoggerSignals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -12,9 +13,16 @@ volatile std::sig_atomic_t gReopen = 0;
 timer_t gGiveUpTimer{};
 volatile std::sig_atomic_t gHaveGiveUpTimer = 0;
 
+// Read by the handlers, which may run on another thread than the writes.
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> gOutputCalls{0}; // begun so far
+std::atomic<bool> gInOutputCall{false};
+std::atomic<int> gCallsAtLook{0}; // begun when the timer was armed
+
 void ArmGiveUp() {
     if (!gHaveGiveUpTimer)
         return;
+    gCallsAtLook = gOutputCalls.load();
     itimerspec when{};
     when.it_value.tv_sec = kGiveUpMs / 1000;
     when.it_value.tv_nsec = (kGiveUpMs % 1000) * 1000000L;
@@ -38,6 +46,14 @@ void OnReopen(int) {
 // line is written without blocking (stderr may go into the same stalled
 // pipe), and the process ends here.
 void OnGiveUp(int) {
+    // Going on (elsewhere, or in a write begun since the last look): look
+    // again later.
+    if (!gInOutputCall || gOutputCalls != gCallsAtLook) {
+        const int savedErrno = errno;
+        ArmGiveUp();
+        errno = savedErrno;
+        return;
+    }
     static const char line[] = "vorrim-rozi-log: the output took nothing for half a second after "
                                "the signal; the rows not yet written are lost\n";
     const int flags = fcntl(STDERR_FILENO, F_GETFL);
@@ -99,4 +115,13 @@ void CancelGiveUp() {
         return;
     gHaveGiveUpTimer = 0;
     timer_delete(gGiveUpTimer);
+}
+
+OutputCall::OutputCall() {
+    ++gOutputCalls;
+    gInOutputCall = true;
+}
+
+OutputCall::~OutputCall() {
+    gInOutputCall = false;
 }

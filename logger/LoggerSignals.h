@@ -5,9 +5,11 @@
 // (nohup, a background job) stays ignored.
 //
 // The end does not wait for an output that takes nothing (a paused pager, a
-// stalled pipe): kGiveUpMs after the first ending signal the logger ends
-// anyway, with status 1 and a line on stderr saying that the rows not yet
-// written are lost.
+// stalled pipe): when a write to the output has not returned within
+// kGiveUpMs of the first ending signal (or of the last look, for a write
+// begun later), the logger ends anyway, with status 1 and a line on stderr
+// saying that the rows not yet written are lost. An end that is merely slow
+// (a busy machine) is waited for.
 #pragma once
 
 #include <csignal>
@@ -25,3 +27,12 @@ bool TakeReopenRequest();
 
 // The logging and its output have ended: no give-up from now on.
 void CancelGiveUp();
+
+// Held around every call that may write to the output.
+class OutputCall {
+public:
+    OutputCall();
+    ~OutputCall();
+    OutputCall(const OutputCall&) = delete;
+    OutputCall& operator=(const OutputCall&) = delete;
+};
