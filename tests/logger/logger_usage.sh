@@ -52,6 +52,11 @@ for option in --help -h; do
     status=$?
     [ "$status" = 0 ] && [ ! -s "$E2E_DIR/stderr" ] && grep -q '^Usage: vorrim-rozi-log PORT' "$E2E_DIR/stdout" ||
         fail "$option: status $status, stdout $(head -n 1 "$E2E_DIR/stdout")"
+    # Every signal it handles is named.
+    for signal in SIGTERM SIGINT SIGHUP; do
+        grep -q "$signal" "$E2E_DIR/stdout" || fail "$option does not name $signal"
+    done
+    awk 'length > 79 { exit 1 }' "$E2E_DIR/stdout" || fail "$option has lines over 79 characters"
 done
 version=$("$VR_LOG" --version)
 [[ $version =~ ^vorrim-rozi-log\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version: $version"
