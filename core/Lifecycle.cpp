@@ -1,9 +1,9 @@
 // The meter window's life: creation, first showing, close and destruction, and
 // the face with its receiver lamps.
-#include "settings/ExampleFile.h"
 #include "core/ReceiverSlot.h"
 #include "core/SmeterCore.h"
 #include "core/WindowPlace.h"
+#include "settings/ExampleFile.h"
 
 #include <filesystem>
 
@@ -44,7 +44,7 @@ std::string ShortSettingsText(size_t lineCount) {
 
 void TSmeterCore::FormCreate(const std::string& slotFolder) {
     FRxNumber = 1;
-    FRequestCommand = u"ZZSM0";
+    FRequestReceiver = 1;
 
     // The first free receiver slot; a third copy ends. A marker that cannot
     // be made at all counts as free.
@@ -85,8 +85,6 @@ void TSmeterCore::FormCreate(const std::string& slotFolder) {
     FComPort = "COM11";
     FSmeterTop = 20;
     FSmeterLeft = 20;
-    FPortHandle = INVALID_HANDLE_VALUE;
-    FReplyBuffer.clear();
     FMinInterval = 5;
     FMaxInterval = 500;
     FPollPhase = 0;

@@ -2,7 +2,6 @@
 #include "core/SmeterCore.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 void TSmeterCore::SetLevel(double level) {
@@ -30,16 +29,17 @@ void TSmeterCore::SetLevel(double level) {
 
 // Every reading of every link comes here: the calibration added, then the
 // smoothing, then those who record or chart the readings are told.
-void TSmeterCore::TakeReading(double level) {
-    FLastReading = level;
+void TSmeterCore::TakeReading(double level, int64_t unixMs) {
     const double reading = level + FCalibrationDb;
+    if (!(reading >= kLowestLevel && reading <= kHighestLevel))
+        return;
+    FLastReading = level;
+    ClearLinkTrouble();
     SetLevel(reading);
     if (FLevelListeners.empty())
         return;
     Reading r;
-    r.unixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-                   .count();
+    r.unixMs = unixMs;
     r.steadyMs = FClockMs();
     r.receiver = FRxNumber == 2 ? 2 : 1;
     r.level = reading;

@@ -17,16 +17,14 @@ void TSmeterCore::AntButtonSynchClick() {
     // the ticks look after it (WaitForConsole).
     FOpenPending = FLink->Progress() != OpenState::Connected;
     FFirstOpen = FOpenPending;
-    if (!FOpenPending)
-        FLink->Prepare();
 
     FSynchOn = true;
     ShowPollingControls(true);
     UpdateFace();
-    if (FRxNumber == 1)
-        FRequestCommand = u"ZZSM0";
-    else if (FRxNumber == 2)
-        FRequestCommand = u"ZZSM1";
+    ClearLinkTrouble();
+    FRefusedThisOpen = false;
+    if (FRxNumber == 1 || FRxNumber == 2)
+        FRequestReceiver = FRxNumber;
     FLastLevel = kNoLevel;
     FLastReading = kNoLevel;
     DeriveAvgStep();
@@ -53,6 +51,7 @@ void TSmeterCore::AntButtonSynchOnClick() {
     FPeakHold.Clear();
     SetLevel(-140);
     CloseCatPort();
+    ClearLinkTrouble();
 }
 
 // The timer is switched off during the work and on again after it, so the
@@ -61,13 +60,17 @@ void TSmeterCore::Timer_CATTimer() {
     if (FTerminated || !FSynchOn)
         return;
     SetPollTimer(false);
-    if (!FLink || FLink->Handle() < 0 || FOpenPending) {
+    if (!FLink || !FLink->IsOpen() || FOpenPending) {
         WaitForConsole();
+        WatchLevels();
     } else if (FLink->Lost()) {
-        // The console's end is gone (its pty closed, the adapter pulled): this
-        // handle will never read again, and the name may come back as a new
-        // device.
-        RestNeedle();
+        // The console's end is gone (its pty closed, the adapter pulled, a
+        // server that answers once and closes): what it sent before it went
+        // is taken, then the link is closed, and the name may come back as a
+        // new device. Without a level the needle rests at once.
+        ReadReply();
+        if (!FLevelTaken)
+            RestNeedle();
         CloseCatPort();
         FWaitTicks = 0;
     } else {
@@ -85,7 +88,7 @@ void TSmeterCore::PollStep() {
         FPollPhase = 1;
     } else {
         FPollPhase = 0;
-        ReadReply(FReplyBuffer);
+        ReadReply();
     }
 }
 
@@ -152,14 +155,12 @@ void TSmeterCore::WaitForConsole() {
         PollOnNewLink();
 }
 
-// Polling goes on with whatever settings a port keeps, and nothing queued
-// before it. A reply begun on the old link would spoil the first one on the
-// new.
+// Polling goes on with whatever settings a port keeps; the link has
+// forgotten what the old connection brought.
 void TSmeterCore::PollOnNewLink() {
     FOpenPending = false;
     FFirstOpen = false;
-    FLink->Prepare();
-    FReplyBuffer.clear();
+    FRefusedThisOpen = false;
     FLastLevel = kNoLevel;
     FLevelTaken = false;
     FQuietTicks = 0;
@@ -186,7 +187,7 @@ CatLink& TSmeterCore::LinkFor(const std::string& name) {
     if (!FLink || FLink->Name() != name) {
         if (FLink)
             FLink->Close();
-        FLink = MakeCatLink(name, *FPort, FPortHandle);
+        FLink = MakeCatLink(name, *FPort);
     }
     return *FLink;
 }
@@ -202,8 +203,9 @@ bool TSmeterCore::OpenCatPort(const std::string& name) {
 // gets a third, saying where the port is chosen (the example's COM11 on a
 // first start).
 void TSmeterCore::ShowOpenError() {
-    std::string text =
-        "Impossible to open serial port: " + FLink->Name() + "\n\r" + FLink->ErrorText();
+    const std::string opening =
+        FLink->OverNetwork() ? "Impossible to connect to " : "Impossible to open serial port: ";
+    std::string text = opening + FLink->Name() + "\n\r" + FLink->ErrorText();
     const std::string advice = PortChoiceAdvice();
     if ((FLink->Error() == LinkError::NoDevice || FLink->Error() == LinkError::BadName) &&
         !advice.empty())

@@ -1,7 +1,7 @@
 // The port check of the Setup dialog: does the console program answer its
-// mode query on a chosen port? The check opens the port with the line
-// settings that polling uses, sends "ZZMD;" twice, and then judges what has
-// arrived once per pass, for up to kCheckPasses passes kCheckPassMs apart. The
+// mode query on a chosen port? The check opens the link as polling does,
+// asks the link's check query (the console's "ZZMD;"), and then judges what
+// has arrived once per pass, for up to kCheckPasses passes kCheckPassMs apart. The
 // caller paces the passes (a timer, or a test driving them directly); the
 // verdict and the progress go to a status box through CheckStatusBox.
 #pragma once
@@ -22,8 +22,8 @@ public:
 inline constexpr int kCheckPasses = 100;
 inline constexpr int kCheckPassMs = 25;
 
-// Works on the meter's link and FReplyBuffer, which are free while the Setup
-// dialog is open (polling is off then).
+// Works on the meter's link, which is free while the Setup dialog is open
+// (polling is off then).
 class TPortCheck {
 public:
     TPortCheck(TSmeterCore& meter, CheckStatusBox& status);
@@ -41,10 +41,10 @@ public:
     bool Begin(const std::string& portName);
     // The next pass: its number in the status box, the waiting bytes read and
     // judged. True while more passes are to come; false when the check has
-    // ended with its verdict, the port closed and FReplyBuffer empty.
+    // ended with its verdict and the port closed.
     bool Pass();
-    // Ends a running check without a verdict: FReplyBuffer emptied, port
-    // closed. Does nothing when no check runs.
+    // Ends a running check without a verdict: port closed. Does nothing when
+    // no check runs.
     void Abort();
 
     bool Running() const { return FRunning; }
@@ -64,13 +64,8 @@ private:
     bool FRunning = false;
     int FPass = 0;
     bool FConnecting = false; // a network link's connect is under way
-    bool FOverTcp = false;    // a console on TCP may send frames of its own
 };
 
 // The colour of the status box while waiting in pass n: yellow for passes
 // 8 to 10 of every ten.
 CheckColour WaitingColour(int pass);
-
-// The verdict text of a malformed reply: "Reply Error: $" and the code of its
-// fifth character in two upper-case hexadecimal digits, "00" when it has none.
-std::string ReplyErrorText(const std::u16string& part);

@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "history/LevelListener.h"
+#include "base/SteadyClock.h"
 #include "core/NeedleAngle.h"
 #include "core/PeakHold.h"
-#include "base/SteadyClock.h"
+#include "history/LevelListener.h"
 #include "link/PortaSeriale.h"
-
-// A run of this many received characters without ";" is no reply but noise (a
-// wrong baud rate, a line that never ends a reply); see HandleReplyChar.
-inline constexpr size_t kReplyBufferLimit = 64;
 
 // The meter's state that needs no window, and the logic that works on it: the
 // window's life from creation to close, the polling cycle, the CAT exchange
@@ -60,6 +56,7 @@ public:
     // without waiting, until polling goes on by itself or is stopped. A
     // network link's first open is not waited for either: polling runs from
     // the click, and a link that cannot be made stops it with the error box.
+    // What a lost link brought before it went is still taken.
     void Timer_CATTimer();
     void TimerAutoStartTimer();
     static constexpr int kQuietLimitMs = 1000;
@@ -72,7 +69,9 @@ public:
     // Begins opening name's link (a serial port opens at once); when it
     // fails, the error box names it and the result is false.
     bool OpenCatPort(const std::string& name);
-    // The open error box for FLink's failure.
+    // The open error box for FLink's failure: "Impossible to open serial
+    // port: NAME", or "Impossible to connect to NAME" for a network link,
+    // and the link's reason.
     void ShowOpenError();
     // Closes the link; a serial port drops what is still queued for sending.
     void CloseCatPort();
@@ -85,32 +84,38 @@ public:
     void ImageSfondoBiancoMouseMove(bool leftButtonHeld, int x, int y);
     void ImageSfondoBiancoMouseUp();
 
-    // --- CAT exchange (CatExchange.cpp) ---
-    // Asks FLink for the level: FRequestCommand + ";" on a console link.
+    // --- The exchange with the link (CatExchange.cpp) ---
+    // Asks FLink for the level of receiver FRequestReceiver.
     void SendRequest();
-    // Asks FLink its check query: "ZZMD;" on a console link.
+    // Asks FLink its check query.
     void SendModeQuery();
     // Takes what has arrived on FLink when it is called (at most one read's
-    // worth): console text into buffer, one character at a time, through
-    // HandleReplyChar; levels a link read itself to TakeReading. What arrives
-    // meanwhile waits for the next call. The needle is repainted once, after
-    // the last reply, however many replies came.
-    void ReadReply(std::u16string& buffer);
-    // As ReadReply, with what the caller has read already.
-    void TakeInput(const LinkInput& input, std::u16string& buffer);
-    // buffer already ends with ch; at ";" recognises an S-meter reply, hands
-    // its level to TakeReading and empties the buffer.
-    void HandleReplyChar(char16_t ch, std::u16string& buffer);
-    // Level in dBm from characters 6 to 8 of a reply, or kNoLevel.
-    static int ParseLevel(const std::u16string& reply);
+    // worth) through TakeInput. What arrives meanwhile waits for the next
+    // call.
+    void ReadReply();
+    // Every level to TakeReading, in order, with its time; the needle is
+    // repainted once, after the last, however many came. An error the link
+    // found goes to ReportLinkTrouble.
+    void TakeInput(const LinkInput& input);
+    // An error a link found while polling: told once per cause (the same
+    // code and text again says nothing new) through ShowLinkTrouble, until a
+    // level comes or polling starts again. A peer that turns this computer
+    // away on kRefusalsToStop connections in a row cannot be polled: polling
+    // stops with the error box.
+    void ReportLinkTrouble(LinkError code, const std::string& text);
+    static constexpr int kRefusalsToStop = 3;
 
     // --- Needle model (NeedleModel.cpp) ---
     // Smooths (while FAvgOn), sets FNeedleAngle, repaints the meter at once
     // (inside ReadReply: once that has taken every reply).
     void SetLevel(double level);
-    // A reading from a link: FCalibrationDb added, SetLevel, and the level
-    // listeners told.
-    void TakeReading(double level);
+    // A reading from a link, measured at unixMs: FCalibrationDb added,
+    // SetLevel, and the level listeners told. A level outside what a
+    // receiver can report (kLowestLevel to kHighestLevel after the
+    // calibration) is no level: an answer to another question, or garbage.
+    void TakeReading(double level, int64_t unixMs = LinkClockMs());
+    static constexpr double kLowestLevel = -200;
+    static constexpr double kHighestLevel = 30;
     // Told of every reading from now on; the listener must outlive its
     // registration.
     void AddLevelListener(LevelListener* listener);
@@ -144,6 +149,10 @@ public:
 
     // A modal error box with one OK button, above the always-on-top window.
     virtual void ShowErrorBox(const std::string& text) = 0;
+    // What a link found wrong while polling, said where the user sees it
+    // without being stopped (the needle's tooltip, one stderr line); empty:
+    // the trouble is over.
+    virtual void ShowLinkTrouble(const std::string& text) = 0;
     // Where the user chooses another port, said after a port name that names
     // no device; empty where there is no such place.
     virtual std::string PortChoiceAdvice() const {
@@ -162,8 +171,9 @@ public:
     std::string FDisclaimerText;
     std::string FAcronymText;
     std::string FComPort = "COM11";
-    std::u16string FReplyBuffer;
-    std::u16string FRequestCommand = u"ZZSM0";
+    // The receiver polling asks for: FRxNumber at the start, when that is 1
+    // or 2 (another number leaves it as it was).
+    int32_t FRequestReceiver = 1;
     std::vector<std::string> FConfigLines; // UTF-8, without line ends
     std::unique_ptr<TPortaSeriale> FPort;  // made by FormCreate (or a test)
     std::unique_ptr<CatLink> FLink;        // the link of the last port name opened
@@ -184,7 +194,6 @@ public:
     int32_t FNeedleBlue = 128;
     int32_t FAvgType = 1;
     int32_t FAvgStep = 2;
-    PortHandle FPortHandle = INVALID_HANDLE_VALUE;
     // dB added to every reading before smoothing (the optional setting
     // CalibrationDb; 0 when absent).
     double FCalibrationDb = 0;
@@ -253,6 +262,14 @@ private:
     // failure stops polling with the error box.
     bool FOpenPending = false;
     bool FFirstOpen = false;
+
+    // The link trouble told last (None: none is shown), and the connections
+    // in a row on which the peer turned this computer away.
+    LinkError FTroubleCode = LinkError::None;
+    std::string FTroubleText;
+    int FRefusedOpens = 0;
+    bool FRefusedThisOpen = false;
+    void ClearLinkTrouble();
 
     std::vector<LevelListener*> FLevelListeners;
 

@@ -7,6 +7,8 @@
 #include "link/SerialLink.h"
 #include "link/TcpCatLink.h"
 
+#include <chrono>
+
 namespace {
 
 // A name that can be no port: every open fails with the reason.
@@ -19,14 +21,12 @@ public:
         return false;
     }
     OpenState Progress() override { return OpenState::Failed; }
-    bool Prepare() override { return false; }
     void Close() override {}
-    void RequestLevel(const std::u16string&) override {}
+    bool IsOpen() const override { return false; }
+    void RequestLevel(int) override {}
     void RequestCheck() override {}
     void Read(LinkInput&) override {}
     bool Lost() override { return false; }
-    bool SpeaksCat() const override { return true; }
-    PortHandle Handle() const override { return -1; }
 
 private:
     std::string FProblem;
@@ -34,8 +34,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<CatLink> MakeCatLink(const std::string& name, TPortaSeriale& port,
-                                     PortHandle& handle) {
+int64_t LinkClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::unique_ptr<CatLink> MakeCatLink(const std::string& name, TPortaSeriale& port) {
     const Endpoint endpoint = ParseEndpointName(name);
     switch (endpoint.kind) {
     case EndpointKind::Tcp:
@@ -49,5 +54,5 @@ std::unique_ptr<CatLink> MakeCatLink(const std::string& name, TPortaSeriale& por
     case EndpointKind::Serial:
         break;
     }
-    return std::make_unique<SerialLink>(name, port, handle);
+    return std::make_unique<SerialLink>(name, port);
 }

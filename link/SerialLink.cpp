@@ -2,30 +2,35 @@
 
 #include "link/PortaSeriale.h"
 
-SerialLink::SerialLink(std::string name, TPortaSeriale& port, PortHandle& handle)
-    : CatLink(std::move(name)), FPort(port), FHandle(handle) {}
+#include <utility>
+
+SerialLink::SerialLink(std::string name, TPortaSeriale& port)
+    : CatLink(std::move(name)), FPort(port), FHandle(INVALID_HANDLE_VALUE) {}
 
 SerialLink::~SerialLink() {
     Close();
 }
 
+// A port that keeps its own line settings is still polled: the console may
+// well answer at them. A reply begun before a hang-up is gone with the
+// device; one begun before a close by the stop is kept, and spoils the first
+// reply after the next start, as it always has.
 bool SerialLink::Begin() {
     Close();
     ClearError();
-    if (FPort.Open(Name(), FHandle))
-        return true;
-    Fail(FPort.OpenError(), FPort.OpenFailure());
-    return false;
+    if (std::exchange(FHungUp, false))
+        FReplies.Reset();
+    if (!FPort.Open(Name(), FHandle)) {
+        Fail(FPort.OpenError(), FPort.OpenFailure());
+        return false;
+    }
+    if (!SetLine())
+        Fail(LinkError::LineSettings, "The port did not take the line settings 19200 8N1.");
+    return true;
 }
 
-// A serial port opens at once or not at all.
-OpenState SerialLink::Progress() {
-    return FHandle == INVALID_HANDLE_VALUE ? OpenState::Failed : OpenState::Connected;
-}
-
-// 19200 baud, 8 data bits, no parity, one stop bit; queues of 2048 bytes;
-// nothing left queued for sending. Only the line settings can fail it.
-bool SerialLink::Prepare() {
+// Only the line settings can fail it.
+bool SerialLink::SetLine() {
     FPort.GetState(FHandle);
     FPort.BaudRate = 19200;
     FPort.ByteSize = 8;
@@ -37,6 +42,11 @@ bool SerialLink::Prepare() {
     return set;
 }
 
+// A serial port opens at once or not at all.
+OpenState SerialLink::Progress() {
+    return FHandle == INVALID_HANDLE_VALUE ? OpenState::Failed : OpenState::Connected;
+}
+
 // The handle is forgotten with the close: the system may give its number to
 // another file. The close drops what is still queued for sending.
 void SerialLink::Close() {
@@ -44,20 +54,29 @@ void SerialLink::Close() {
     FHandle = INVALID_HANDLE_VALUE;
 }
 
-void SerialLink::RequestLevel(const std::u16string& command) {
-    FPort.WriteText(FHandle, command + u";");
+bool SerialLink::IsOpen() const {
+    return FHandle != INVALID_HANDLE_VALUE;
 }
 
+void SerialLink::RequestLevel(int receiver) {
+    FPort.WriteText(FHandle, FReplies.LevelRequest(receiver, LinkClockMs()) + u";");
+}
+
+// The query goes twice, as the check always sent it; one answer is enough.
 void SerialLink::RequestCheck() {
-    FPort.WriteText(FHandle, u"ZZMD;");
+    const std::u16string query = FReplies.CheckRequest();
+    FPort.WriteText(FHandle, query);
+    FPort.WriteText(FHandle, query);
 }
 
 void SerialLink::Read(LinkInput& input) {
     std::u16string text;
     FPort.ReadText(FHandle, text);
-    input.text += text;
+    FReplies.Take(text, input, LinkClockMs());
 }
 
 bool SerialLink::Lost() {
-    return FPort.LinkLost(FHandle);
+    const bool lost = FPort.LinkLost(FHandle);
+    FHungUp = FHungUp || lost;
+    return lost;
 }

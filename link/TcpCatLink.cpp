@@ -9,12 +9,18 @@ constexpr size_t kReadSize = 4096;
 TcpCatLink::TcpCatLink(std::string name, std::string host, unsigned port)
     : NetLink(std::move(name), std::move(host), port) {}
 
-void TcpCatLink::RequestLevel(const std::u16string& command) {
-    SendText(command + u";");
+void TcpCatLink::Connected() {
+    FReplies.Reset();
 }
 
+void TcpCatLink::RequestLevel(int receiver) {
+    SendText(FReplies.LevelRequest(receiver, LinkClockMs()) + u";");
+}
+
+// Twice, as on a serial line; one answer is enough.
 void TcpCatLink::RequestCheck() {
-    SendText(u"ZZMD;");
+    const std::u16string query = FReplies.CheckRequest();
+    SendText(query + query);
 }
 
 // The low 8 bits of each character, as the serial port sends them.
@@ -28,6 +34,9 @@ void TcpCatLink::SendText(std::u16string_view text) {
 void TcpCatLink::Read(LinkInput& input) {
     char buffer[kReadSize];
     const size_t n = Receive(buffer, sizeof buffer);
+    std::u16string text;
+    text.reserve(n);
     for (size_t i = 0; i < n; ++i)
-        input.text.push_back(static_cast<unsigned char>(buffer[i]));
+        text.push_back(static_cast<unsigned char>(buffer[i]));
+    FReplies.Take(text, input, LinkClockMs());
 }

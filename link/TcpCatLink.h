@@ -1,18 +1,23 @@
 #pragma once
 
+#include "link/CatReplies.h"
 #include "link/NetLink.h"
 
 // The console's own commands over TCP ("HOST:PORT"): the same bytes as on a
-// serial line, one character per byte.
+// serial line, one character per byte, and the same replies picked out.
 class TcpCatLink : public NetLink {
 public:
     TcpCatLink(std::string name, std::string host, unsigned port);
 
-    void RequestLevel(const std::u16string& command) override;
+    void RequestLevel(int receiver) override;
     void RequestCheck() override;
     void Read(LinkInput& input) override;
-    bool SpeaksCat() const override { return true; }
+
+protected:
+    void Connected() override;
 
 private:
     void SendText(std::u16string_view text);
+
+    CatReplies FReplies{true};
 };

@@ -72,6 +72,11 @@ void THeadlessMeter::ShowErrorBox(const std::string& text) {
     WriteLoggerError(text);
 }
 
+void THeadlessMeter::ShowLinkTrouble(const std::string& text) {
+    if (!text.empty())
+        WriteLoggerError(text);
+}
+
 std::string LoggerErrorLine(const std::string& text) {
     std::string line = "vorrim-rozi-log: ";
     std::string part;

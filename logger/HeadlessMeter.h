@@ -29,6 +29,8 @@ public:
     // One line on stderr: "vorrim-rozi-log: " and the text's lines parted by
     // " / ".
     void ShowErrorBox(const std::string& text) override;
+    // The same line, once per cause; the end of a trouble says nothing.
+    void ShowLinkTrouble(const std::string& text) override;
     // The logger has no Setup dialog; its port is the one on its command line.
     std::string PortChoiceAdvice() const override { return {}; }
 

@@ -1,8 +1,8 @@
 // The calibration: added to every reading before smoothing, the dial's clamp
 // after it; the reading now kept unsmoothed for the Calibrate dialog, and the
 // arithmetic that dialog and the Setup field apply.
-#include "base/NumberText.h"
 #include "core/Calibration.h"
+#include "base/NumberText.h"
 #include "core/SmeterCore.h"
 #include "tests/meter/CoreProbe.h"
 #include "tests/support/QuietCore.h"
@@ -34,7 +34,7 @@ TEST(Calibration, AReplyReadsWithTheCalibrationAdded) {
     link.core.AddLevelListener(&log);
 
     ASSERT_TRUE(link.Answer("ZZSM0080;"));
-    link.core.ReadReply(link.core.FReplyBuffer);
+    link.core.ReadReply();
 
     ASSERT_EQ(log.readings.size(), 1u);
     EXPECT_EQ(log.readings[0].level, -106.5);
@@ -60,7 +60,7 @@ TEST(Calibration, TheDialClampsAfterTheOffset) {
         {-121, -6.5, kRestAngle},          // inside the arc alone, below it after
         {-140, 100.0, AngleForLevel(-40)}, // below the arc alone, inside after
         {10, 12.0, kEndAngle},             // beyond the end after
-        {359, -100.0, kEndAngle},
+        {25, 5.0, kEndAngle},              // at the top of what a receiver reports
         {40, -100.0, AngleForLevel(-60)},
         {-30, -100.0, kRestAngle},
     };
@@ -69,8 +69,8 @@ TEST(Calibration, TheDialClampsAfterTheOffset) {
         QuietCore core;
         core.FCalibrationDb = c.calibration;
         LinkInput input;
-        input.levels = {c.level};
-        core.TakeInput(input, core.FReplyBuffer);
+        input.levels = {{c.level, 0}};
+        core.TakeInput(input);
         EXPECT_EQ(core.FNeedleAngle, c.angle);
         EXPECT_GE(core.FNeedleAngle, kRestAngle);
         EXPECT_LE(core.FNeedleAngle, kEndAngle);

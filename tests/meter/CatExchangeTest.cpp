@@ -1,6 +1,8 @@
-// The CAT exchange: requests on the wire, and replies written by the console
-// program's end of a pseudo-terminal, drained and recognised by the meter.
+// The CAT exchange: requests on the wire, replies written by the console
+// program's end of a pseudo-terminal and taken by the meter, and the replies
+// picked out of the console's text with the times of their requests.
 #include "core/SmeterCore.h"
+#include "link/CatReplies.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/QuietCore.h"
 
@@ -60,43 +62,25 @@ public:
     }
     ~MeterOnPty() { meter.CloseCatPort(); }
 
-    size_t Waiting() const { return bytesWaiting(meter.FPortHandle); }
+    size_t Waiting() const { return bytesWaiting(pty.slave()); }
 
-    // Writes the bytes and, once all of them wait at the meter, drains once.
-    // ReadReply draws the needle once per drain; here each character goes
-    // through HandleReplyChar on its own, so every level shows as a repaint.
-    void Drain(const std::string& bytes) {
-        Arrive(bytes, [this] { DrainByCharacter(); });
-    }
-    // The same with ReadReply itself.
+    // Writes the bytes and, once all of them wait at the meter, reads once
+    // with ReadReply.
     void ReadTick(const std::string& bytes) {
-        Arrive(bytes, [this] { meter.ReadReply(meter.FReplyBuffer); });
-    }
-
-private:
-    template <typename Read> void Arrive(const std::string& bytes, Read read) {
         ASSERT_TRUE(pty.write(bytes));
-        ASSERT_TRUE(waitForBytes(meter.FPortHandle, bytes.size(), 5000ms))
+        ASSERT_TRUE(waitForBytes(pty.slave(), bytes.size(), 5000ms))
             << "only " << Waiting() << " of " << bytes.size() << " bytes arrived";
-        read();
-        EXPECT_EQ(Waiting(), 0u) << "the drain left bytes waiting";
-    }
-    void DrainByCharacter() {
-        std::u16string received;
-        meter.FPort->ReadText(meter.FPortHandle, received);
-        for (const char16_t ch : received) {
-            meter.FReplyBuffer.push_back(ch);
-            meter.HandleReplyChar(ch, meter.FReplyBuffer);
-        }
+        meter.ReadReply();
+        EXPECT_EQ(Waiting(), 0u) << "the read left bytes waiting";
     }
 
-public:
     PtyPair pty;
     RecordingMeter meter;
     bool open = false;
 };
 
 TEST(CatExchange, ParseLevelReadsCharactersSixToEight) {
+    constexpr int kNone = CatReplies::kNoReplyLevel;
     struct {
         std::u16string reply;
         int level;
@@ -114,20 +98,20 @@ TEST(CatExchange, ParseLevelReadsCharactersSixToEight) {
         {u"ZZSM0-99;", -189}, // -99 / 2 is -49: toward zero, not down
         {u"ZZSM0 -3;", -141},
         {u"ZZSM0-01;", -140},
-        {u"ZZSM0;", kNoLevel},
-        {u"ZZSM012;", kNoLevel},
-        {u"ZZSM0   ;", kNoLevel},
-        {u"ZZSM0 +;", kNoLevel},
-        {u"ZZSM0+-1;", kNoLevel},
-        {u"ZZSM0- 1;", kNoLevel},
-        {u"ZZSM01 2;", kNoLevel},
-        {u"ZZSM0ZZS;", kNoLevel},
-        {u"ZZSM0\u00b2\u00b3\u00b9;", kNoLevel},
-        {u"ZZSM0", kNoLevel},
-        {u"", kNoLevel},
+        {u"ZZSM0;", kNone},
+        {u"ZZSM012;", kNone},
+        {u"ZZSM0   ;", kNone},
+        {u"ZZSM0 +;", kNone},
+        {u"ZZSM0+-1;", kNone},
+        {u"ZZSM0- 1;", kNone},
+        {u"ZZSM01 2;", kNone},
+        {u"ZZSM0ZZS;", kNone},
+        {u"ZZSM0\u00b2\u00b3\u00b9;", kNone},
+        {u"ZZSM0", kNone},
+        {u"", kNone},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(TSmeterCore::ParseLevel(row.reply), row.level)
+        EXPECT_EQ(CatReplies::ParseLevel(row.reply), row.level)
             << std::string(row.reply.begin(), row.reply.end());
 }
 
@@ -137,11 +121,11 @@ TEST(CatExchange, RequestsGoOutOnTheWire) {
 
     link.meter.SendRequest();
     EXPECT_EQ(link.pty.read(6, 5000ms), "ZZSM0;");
-    link.meter.FRequestCommand = u"ZZSM1";
+    link.meter.FRequestReceiver = 2;
     link.meter.SendRequest();
     EXPECT_EQ(link.pty.read(6, 5000ms), "ZZSM1;");
     link.meter.SendModeQuery();
-    EXPECT_EQ(link.pty.read(5, 5000ms), "ZZMD;");
+    EXPECT_EQ(link.pty.read(10, 5000ms), "ZZMD;ZZMD;");
 }
 
 TEST(CatExchange, S9ReplyGivesMinus73DbmAndItsAngle) {
@@ -149,19 +133,17 @@ TEST(CatExchange, S9ReplyGivesMinus73DbmAndItsAngle) {
     ASSERT_TRUE(link.open);
     link.meter.FAvgOn = false;
 
-    link.Drain("ZZSM0134;");
-    EXPECT_EQ(TSmeterCore::ParseLevel(u"ZZSM0134;"), -73);
+    link.ReadTick("ZZSM0134;");
     ASSERT_EQ(link.meter.angles.size(), 1u);
     EXPECT_NEAR(link.meter.FNeedleAngle / kPi, 0.478114, 5e-7);
-    EXPECT_TRUE(link.meter.FReplyBuffer.empty());
 }
 
 struct StreamCase {
     const char* name;
     std::vector<std::string> drains; // what the console program writes before each drain
     std::vector<int> levels;         // handed to SetLevel, in order
-    std::string bufferAfter;         // bytes left in the reply buffer
-    std::u16string request = u"ZZSM0";
+    std::string bufferAfter;         // bytes held of a reply begun
+    int receiver = 1;
 };
 
 TEST(CatExchange, ByteStreamsFromTheConsoleProgram) {
@@ -173,7 +155,7 @@ TEST(CatExchange, ByteStreamsFromTheConsoleProgram) {
         {"second reply split", {"ZZSM0134;ZZS", "M0254;"}, {-73, -13}, ""},
         {"drain ends inside a reply", {"ZZSM0134;ZZSM0"}, {-73}, "ZZSM0"},
         {"other receiver's reply", {"ZZSM1134;ZZSM0000;"}, {-140}, ""},
-        {"receiver 2", {"ZZSM0134;ZZSM1254;"}, {-13}, "", u"ZZSM1"},
+        {"receiver 2", {"ZZSM0134;ZZSM1254;"}, {-13}, "", 2},
         {"mode answer", {"ZZMD06;"}, {}, ""},
         {"prefix in lower case", {"zzsm0134;"}, {}, ""},
         {"no digits", {"ZZSM0;"}, {}, ""},
@@ -196,17 +178,87 @@ TEST(CatExchange, ByteStreamsFromTheConsoleProgram) {
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.name);
-        MeterOnPty link;
-        ASSERT_TRUE(link.open);
-        link.meter.FRequestCommand = c.request;
+        CatReplies replies(false);
+        replies.LevelRequest(c.receiver, 0);
+        LinkInput input;
         for (const std::string& bytes : c.drains) {
-            link.Drain(bytes);
-            EXPECT_LE(link.meter.FReplyBuffer.size(), kReplyBufferLimit);
+            replies.Take(Chars(bytes), input, 0);
+            EXPECT_LE(replies.Held().size(), kReplyBufferLimit);
         }
-        EXPECT_EQ(link.meter.levels, c.levels);
-        EXPECT_EQ(link.meter.FReplyBuffer, Chars(c.bufferAfter));
-        for (size_t i = 0; i < link.meter.angles.size() && i < c.levels.size(); ++i)
-            EXPECT_EQ(link.meter.angles[i], AngleForLevel(c.levels[i]));
+        std::vector<int> levels;
+        for (const LinkLevel& level : input.levels)
+            levels.push_back(static_cast<int>(level.dbm));
+        EXPECT_EQ(levels, c.levels);
+        EXPECT_EQ(replies.Held(), Chars(c.bufferAfter));
+    }
+}
+
+// Each level carries the time of the request it answers: the two replies
+// read together at the start of polling were asked 20 ms apart. A reply lost
+// on the way shifts no later time; a reply to no known request takes the
+// time it came.
+TEST(CatExchange, EachLevelCarriesTheTimeOfItsRequest) {
+    struct {
+        const char* name;
+        std::vector<int64_t> asked;
+        const char* replies;
+        std::vector<int64_t> times;
+    } const rows[] = {
+        {"two requests, two replies", {1000, 1020}, "ZZSM0134;ZZSM0174;", {1000, 1020}},
+        {"the first reply lost", {1000, 1020}, "ZZSM0174;", {1020}},
+        {"one reply too many", {1000}, "ZZSM0134;ZZSM0174;", {5000, 1000}},
+        {"nothing asked", {}, "ZZSM0134;", {5000}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CatReplies replies(false);
+        for (const int64_t at : row.asked)
+            replies.LevelRequest(1, at);
+        LinkInput input;
+        replies.Take(Chars(row.replies), input, 5000);
+        std::vector<int64_t> times;
+        for (const LinkLevel& level : input.levels)
+            times.push_back(level.unixMs);
+        EXPECT_EQ(times, row.times);
+
+        // Those requests are answered: the next reply takes the next time.
+        replies.LevelRequest(1, 6000);
+        LinkInput next;
+        replies.Take(u"ZZSM0134;", next, 7000);
+        ASSERT_EQ(next.levels.size(), 1u);
+        EXPECT_EQ(next.levels[0].unixMs, 6000);
+    }
+}
+
+// The check's answer: "ZZMD" up to the first ";"; a ";" before any "ZZMD" is
+// a malformed reply. Over TCP whole frames before the answer are skipped.
+TEST(CatExchange, TheCheckJudgesTheModeAnswer) {
+    struct {
+        bool overTcp;
+        std::vector<std::string> arrivals;
+        int answers;
+        const char* refusal;
+    } const rows[] = {
+        {false, {"ZZMD06;"}, 1, ""},
+        {false, {"ZZM", "D06;"}, 1, ""},
+        {false, {"xZZMD06;"}, 1, ""},
+        {false, {"ZZMD06"}, 0, ""},
+        {false, {"ZZSM0134;ZZMD06;"}, 0, "Reply Error: $00"},
+        {false, {"ZZSM0134;"}, 0, ""},
+        {true, {"#greeting#;ZZSM0134;ZZMD06;"}, 1, ""},
+        {true, {"#greeting#;", "ZZMD06;"}, 1, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arrivals.front());
+        CatReplies replies(row.overTcp);
+        replies.LevelRequest(1, 0);
+        EXPECT_EQ(replies.CheckRequest(), u"ZZMD;");
+        LinkInput input;
+        for (const std::string& bytes : row.arrivals)
+            replies.Take(Chars(bytes), input, 0);
+        EXPECT_EQ(input.checkAnswers, row.answers);
+        EXPECT_EQ(input.checkRefusal, row.refusal);
+        EXPECT_TRUE(input.levels.empty());
     }
 }
 
@@ -221,8 +273,8 @@ TEST(CatExchange, RepliesOfOneReadThroughTheSmoothingInOrderWithOneRepaint) {
     std::string flood;
     int expected = kNoLevel;
     for (int i = 0; i < 200; ++i) {
-        const int n = i % 2 ? 999 : 0; // 359 dBm and -140 dBm by turns
-        flood += "ZZSM0" + std::string(n ? "999" : "000") + ";";
+        const int n = i % 2 ? 254 : 0; // -13 dBm and -140 dBm by turns
+        flood += "ZZSM0" + std::string(n ? "254" : "000") + ";";
         const int level = n / 2 - 140;
         if (expected == kNoLevel)
             expected = level;
@@ -245,13 +297,12 @@ TEST(CatExchange, RepliesOfOneReadThroughTheSmoothingInOrderWithOneRepaint) {
 TEST(CatExchange, DrainEndsOnAGoneOrMissingPort) {
     MeterOnPty link;
     ASSERT_TRUE(link.open);
-    link.meter.FReplyBuffer = u"ZZSM0";
+    link.ReadTick("ZZSM0");
 
     link.pty.closeMaster();
-    link.meter.ReadReply(link.meter.FReplyBuffer);
+    link.meter.ReadReply();
     link.meter.CloseCatPort();
-    link.meter.ReadReply(link.meter.FReplyBuffer);
-    EXPECT_EQ(link.meter.FReplyBuffer, u"ZZSM0");
+    link.meter.ReadReply();
     EXPECT_TRUE(link.meter.levels.empty());
 }
 

@@ -22,8 +22,9 @@ class ProbeCore : public TSmeterCore {
 public:
     std::vector<std::string> log;
     std::vector<std::string> errorBoxes;
-    std::vector<double> repaints; // the needle angle at each repaint
-    std::vector<int> smoothed;    // FLastLevel at each repaint
+    std::vector<std::string> troubles; // ShowLinkTrouble's texts, in order
+    std::vector<double> repaints;      // the needle angle at each repaint
+    std::vector<int> smoothed;         // FLastLevel at each repaint
     int left = 20;
     int top = 20;
     // Called when the core asks where the window is (SaveConfig does).
@@ -43,6 +44,10 @@ public:
     void ShowErrorBox(const std::string& text) override {
         errorBoxes.push_back(text);
         log.push_back("error box");
+    }
+    void ShowLinkTrouble(const std::string& text) override {
+        troubles.push_back(text);
+        log.push_back(text.empty() ? "trouble over" : "trouble");
     }
 
 protected:
@@ -87,21 +92,25 @@ public:
         core.FComPort = pty.slavePath();
     }
     ~MeterOnPty() {
-        if (core.FPort && core.FPortHandle != INVALID_HANDLE_VALUE)
+        if (PortOpen())
             core.CloseCatPort();
     }
     MeterOnPty(const MeterOnPty&) = delete;
     MeterOnPty& operator=(const MeterOnPty&) = delete;
 
+    // The meter's port is open (its link is open or opening).
+    bool PortOpen() const { return core.FLink && core.FLink->IsOpen(); }
+    // Bytes the console sent that wait at the meter's port.
+    size_t Waiting() const { return bytesWaiting(pty.slave()); }
     // What the meter has sent, once count bytes have come.
     std::string Wire(size_t count) { return pty.read(count, std::chrono::seconds(5)); }
     // Everything the meter has sent up to now.
     std::string WireSoFar() { return pty.drain(std::chrono::milliseconds(20)); }
     // The console program answers; returns once every byte waits at the meter.
     bool Answer(const std::string& bytes) {
-        const size_t before = bytesWaiting(core.FPortHandle);
+        const size_t before = Waiting();
         return pty.write(bytes) &&
-               waitForBytes(core.FPortHandle, before + bytes.size(), std::chrono::seconds(5));
+               waitForBytes(pty.slave(), before + bytes.size(), std::chrono::seconds(5));
     }
     // True when the master side sees that nobody holds the slave open.
     bool HungUp() {

@@ -65,10 +65,9 @@ TEST(FormCreate, SetsTheDefaultsAndTheAboutTexts) {
     ProbeCore core;
     // Whatever the fields held, creation gives them their starting values.
     core.FRxNumber = 7;
-    core.FRequestCommand = u"XXXXX";
+    core.FRequestReceiver = 2;
     core.FDragX = core.FDragY = 5;
     core.FComPort = "elsewhere";
-    core.FReplyBuffer = u"ZZS";
     core.FWoodBox = core.FSynchOn = core.FAvgOn = true;
     core.FCatInterval = core.FSmeterTop = core.FSmeterLeft = 99;
     core.FMinInterval = core.FMaxInterval = 0;
@@ -83,11 +82,10 @@ TEST(FormCreate, SetsTheDefaultsAndTheAboutTexts) {
     core.FormCreate(slots.Path());
 
     EXPECT_EQ(core.FRxNumber, 1);
-    EXPECT_EQ(core.FRequestCommand, u"ZZSM0");
+    EXPECT_EQ(core.FRequestReceiver, 1);
     EXPECT_EQ(core.FDragX, -1);
     EXPECT_EQ(core.FDragY, -1);
     EXPECT_EQ(core.FComPort, "COM11");
-    EXPECT_EQ(core.FReplyBuffer, u"");
     EXPECT_FALSE(core.FWoodBox);
     EXPECT_FALSE(core.FSynchOn);
     EXPECT_FALSE(core.FAvgOn);
@@ -105,7 +103,7 @@ TEST(FormCreate, SetsTheDefaultsAndTheAboutTexts) {
     EXPECT_EQ(core.FAvgStep, 2);
     EXPECT_EQ(core.FLastLevel, kNoLevel);
     EXPECT_EQ(core.FAutoSynch, 1);
-    EXPECT_EQ(core.FPortHandle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(core.FLink, nullptr);
     EXPECT_NE(core.FPort, nullptr);
     EXPECT_EQ(core.FConfigLines, ConfigLines({}));
 
@@ -310,7 +308,7 @@ TEST(FormClose, ClosesThePortBeforeSavingThenEnds) {
         m.core.top = 60;
         bool portOpenAtSave = true;
         m.core.onWindowTop = [&] {
-            portOpenAtSave = m.core.FPortHandle != INVALID_HANDLE_VALUE || (polling && !m.HungUp());
+            portOpenAtSave = m.PortOpen() || (polling && !m.HungUp());
         };
         const size_t mark = m.core.log.size();
 

@@ -25,9 +25,8 @@ TEST(NeedleModel, StartsAtRestWithDefaultSmoothing) {
     EXPECT_EQ(meter.FAvgStep, 2);
     EXPECT_EQ(meter.FLastLevel, kNoLevel);
     EXPECT_EQ(meter.FNeedleAngle, 0.22 * kPi);
-    EXPECT_EQ(meter.FRequestCommand, u"ZZSM0");
-    EXPECT_TRUE(meter.FReplyBuffer.empty());
-    EXPECT_EQ(meter.FPortHandle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(meter.FRequestReceiver, 1);
+    EXPECT_EQ(meter.FLink, nullptr);
     EXPECT_TRUE(meter.anglesAtRepaint.empty());
 }
 

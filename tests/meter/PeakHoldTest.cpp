@@ -160,7 +160,7 @@ TEST(PeakHoldMeter, RestAndStopTakeTheMark) {
         ASSERT_TRUE(meter.FSynchOn);
         ASSERT_EQ(pty.read(6, 5s), "ZZSM0;");
         ASSERT_TRUE(pty.write("ZZSM0174;"));
-        ASSERT_TRUE(waitForBytes(meter.FLink->Handle(), 9, 5s));
+        ASSERT_TRUE(waitForBytes(pty.slave(), 9, 5s));
         // A request on one tick, the reply read on the next.
         meter.Timer_CATTimer();
         meter.Timer_CATTimer();

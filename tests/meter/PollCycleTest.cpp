@@ -59,7 +59,7 @@ TEST(PollStart, OpensThePortAndSendsTheFirstRequestAtOnce) {
     EXPECT_EQ(m.core.log, (Log{"controls polling", "face", "interval 35", "timer on"}));
     EXPECT_TRUE(m.core.errorBoxes.empty());
     EXPECT_TRUE(m.core.FSynchOn);
-    ASSERT_NE(m.core.FPortHandle, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(m.PortOpen());
     EXPECT_EQ(m.core.FLastLevel, kNoLevel);
     EXPECT_EQ(m.core.FAvgStep, 8);
     EXPECT_EQ(m.core.FPollPhase, 0);
@@ -68,7 +68,7 @@ TEST(PollStart, OpensThePortAndSendsTheFirstRequestAtOnce) {
     EXPECT_EQ(m.WireSoFar(), "");
 
     termios t;
-    ASSERT_EQ(tcgetattr(m.core.FPortHandle, &t), 0);
+    ASSERT_EQ(tcgetattr(m.pty.slave(), &t), 0); // the same tty as the meter's
     EXPECT_EQ(cfgetispeed(&t), B19200);
     EXPECT_EQ(cfgetospeed(&t), B19200);
     EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB), tcflag_t(CS8));
@@ -79,20 +79,20 @@ TEST(PollStart, OpensThePortAndSendsTheFirstRequestAtOnce) {
 TEST(PollStart, RequestAndSmoothingStepFollowTheSettings) {
     struct {
         int rx;
-        std::u16string requestBefore;
+        int requestBefore;
         std::string wire;
         int avgType;
         int avgStep;
     } const rows[] = {
-        {1, u"ZZSM1", "ZZSM0;", 0, 1},
-        {2, u"ZZSM0", "ZZSM1;", 5, 32},
-        {3, u"ZZSM1", "ZZSM1;", 1, 2}, // no such receiver: the request stays
+        {1, 2, "ZZSM0;", 0, 1},
+        {2, 1, "ZZSM1;", 5, 32},
+        {3, 2, "ZZSM1;", 1, 2}, // no such receiver: the request stays
     };
     for (const auto& row : rows) {
         SCOPED_TRACE("receiver " + std::to_string(row.rx));
         MeterOnPty m;
         m.core.FRxNumber = row.rx;
-        m.core.FRequestCommand = row.requestBefore;
+        m.core.FRequestReceiver = row.requestBefore;
         m.core.FAvgType = row.avgType;
         m.core.AntButtonSynchClick();
         ASSERT_TRUE(m.core.FSynchOn);
@@ -133,8 +133,8 @@ TEST(PollStart, PortThatCannotBeOpenedGivesOneBoxAndChangesNothing) {
         EXPECT_EQ(core.errorBoxes, Log{"Impossible to open serial port: " + name + "\n\r" + why});
         EXPECT_EQ(core.log, Log{"error box"});
         EXPECT_FALSE(core.FSynchOn);
-        EXPECT_EQ(core.FPortHandle, INVALID_HANDLE_VALUE);
-        EXPECT_EQ(core.FRequestCommand, u"ZZSM0");
+        EXPECT_TRUE(!core.FLink || !core.FLink->IsOpen());
+        EXPECT_EQ(core.FRequestReceiver, 1);
         EXPECT_EQ(core.FLastLevel, -50);
         EXPECT_EQ(core.FAvgStep, 4);
         EXPECT_EQ(core.FPollPhase, 1);
@@ -173,7 +173,7 @@ TEST(PollStart, SecondStartWhilePollingChangesNothing) {
     MeterOnPty m;
     m.core.AntButtonSynchClick();
     ASSERT_EQ(m.Wire(6), "ZZSM0;");
-    const PortHandle handle = m.core.FPortHandle;
+    const CatLink* link = m.core.FLink.get();
     const size_t mark = m.core.log.size();
 
     m.core.AntButtonSynchClick();
@@ -181,7 +181,8 @@ TEST(PollStart, SecondStartWhilePollingChangesNothing) {
 
     EXPECT_EQ(m.core.LogSince(mark), Log{"autostart off"});
     EXPECT_TRUE(m.core.errorBoxes.empty());
-    EXPECT_EQ(m.core.FPortHandle, handle);
+    EXPECT_EQ(m.core.FLink.get(), link);
+    EXPECT_TRUE(m.PortOpen());
     EXPECT_EQ(m.WireSoFar(), "");
     SendAnswerRead(m, "ZZSM0134;");
     EXPECT_EQ(m.core.repaints, Angles({-73}));
@@ -249,7 +250,7 @@ TEST(PollStop, ParksTheNeedleAtOnceAndFreesThePort) {
         EXPECT_EQ(m.core.repaints.back(), kRestAngle);
         EXPECT_EQ(m.core.FLastLevel, avg ? -140 : kNoLevel);
         EXPECT_FALSE(m.core.FSynchOn);
-        EXPECT_EQ(m.core.FPortHandle, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(m.PortOpen());
         EXPECT_TRUE(waitFor([&] { return m.HungUp(); }, 5s));
         TPortaSeriale other;
         PortHandle h = INVALID_HANDLE_VALUE;
@@ -258,12 +259,12 @@ TEST(PollStop, ParksTheNeedleAtOnceAndFreesThePort) {
     }
 }
 
-// The start of a reply is left over at the stop, in the reply buffer or still
-// waiting in the port's queue. After the next start it runs into the first
+// The start of a reply is left over at the stop, read and held by the link or
+// still waiting in the port's queue. After the next start it runs into the first
 // full reply, which then does not count; the replies after it do.
 TEST(PollStop, LeftoverFragmentDoesNotMoveTheNeedleAfterARestart) {
     for (const bool readBeforeStop : {true, false}) {
-        SCOPED_TRACE(readBeforeStop ? "fragment in the reply buffer" : "fragment in the queue");
+        SCOPED_TRACE(readBeforeStop ? "fragment held by the link" : "fragment in the queue");
         MeterOnPty m;
         m.core.AntButtonSynchClick();
         ASSERT_EQ(m.Wire(6), "ZZSM0;");
@@ -272,7 +273,7 @@ TEST(PollStop, LeftoverFragmentDoesNotMoveTheNeedleAfterARestart) {
         ASSERT_TRUE(m.Answer("ZZSM0"));
         if (readBeforeStop) {
             m.core.Timer_CATTimer();
-            ASSERT_EQ(m.core.FReplyBuffer, u"ZZSM0");
+            ASSERT_EQ(m.Waiting(), 0u); // read, and held as a reply begun
         }
         m.core.AntButtonSynchOnClick();
         const size_t parked = m.core.repaints.size();
@@ -282,7 +283,6 @@ TEST(PollStop, LeftoverFragmentDoesNotMoveTheNeedleAfterARestart) {
         ASSERT_EQ(m.Wire(6), "ZZSM0;");
         SendAnswerRead(m, "ZZSM0134;");
         EXPECT_EQ(m.core.repaints.size(), parked);
-        EXPECT_EQ(m.core.FReplyBuffer, u"");
         SendAnswerRead(m, "ZZSM0174;");
         EXPECT_EQ(m.core.repaints.size(), parked + 1);
         EXPECT_EQ(m.core.FNeedleAngle, AngleForLevel(-53));

@@ -19,7 +19,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The reply with digits n (0 to 999), and the level it gives.
+// The reply with digits n (0 to 999), and the level it gives. Digits up to
+// kTopDigits give levels a receiver can report (up to +30 dBm).
+constexpr int kTopDigits = 340;
 std::string Reply(int n) {
     return "ZZSM0" + std::to_string(1000 + n).substr(1) + ";";
 }
@@ -75,14 +77,14 @@ public:
         core.FAvgStep = 1;
         ok = pty.ok() && core.LinkFor(pty.slavePath()).Begin();
     }
-    void ReadTick() { core.ReadReply(core.FReplyBuffer); }
+    void ReadTick() { core.ReadReply(); }
     // Read ticks, each as soon as bytes wait, until the peer is done and
     // nothing waits any more; then the last repaint must show last. (The
     // smoothed level repeats, so seeing last earlier proves nothing.)
     bool ReadUntilDrained(int last, const std::function<bool()>& peerDone) {
         const auto end = std::chrono::steady_clock::now() + 60s;
         while (std::chrono::steady_clock::now() < end) {
-            if (waitForBytes(core.FPortHandle, 1, 50ms))
+            if (waitForBytes(pty.slave(), 1, 50ms))
                 ReadTick();
             else if (peerDone())
                 break; // written before this wait began, so all of it arrived
@@ -127,8 +129,8 @@ TEST(ReadReplyBound, PeerWritingWithoutPauseDoesNotHoldOneReadTick) {
     std::string replies;
     std::vector<int> levels;
     for (int i = 0; replies.size() + 9 <= (1u << 20); ++i) {
-        replies += Reply(i % 1000);
-        levels.push_back(LevelOf(i % 1000));
+        replies += Reply(i % (kTopDigits + 1));
+        levels.push_back(LevelOf(i % (kTopDigits + 1)));
     }
     const std::string noise = Noise(1u << 20) + Reply(134);
 
@@ -139,7 +141,7 @@ TEST(ReadReplyBound, PeerWritingWithoutPauseDoesNotHoldOneReadTick) {
         ReaderOnPty m;
         ASSERT_TRUE(m.ok);
         Flood peer(m.pty.master(), replies);
-        ASSERT_TRUE(waitForBytes(m.core.FPortHandle, 1, 5s));
+        ASSERT_TRUE(waitForBytes(m.pty.slave(), 1, 5s));
         m.ReadTick();
         EXPECT_FALSE(peer.Finished()) << "one read tick lasted until the peer stopped writing";
         EXPECT_LE(m.core.smoothed.size(), 1u) << "more than one repaint in a read tick";
@@ -154,14 +156,13 @@ TEST(ReadReplyBound, PeerWritingWithoutPauseDoesNotHoldOneReadTick) {
         ReaderOnPty m;
         ASSERT_TRUE(m.ok);
         Flood peer(m.pty.master(), noise);
-        ASSERT_TRUE(waitForBytes(m.core.FPortHandle, 1, 5s));
+        // (The link's bound on the noise it holds: CatExchangeTest.)
+        ASSERT_TRUE(waitForBytes(m.pty.slave(), 1, 5s));
         m.ReadTick();
         EXPECT_FALSE(peer.Finished()) << "one read tick lasted until the peer stopped writing";
-        EXPECT_LE(m.core.FReplyBuffer.size(), kReplyBufferLimit);
 
         EXPECT_TRUE(m.ReadUntilDrained(-73, [&] { return peer.Finished(); }));
         EXPECT_EQ(m.core.smoothed, std::vector<int>{-73});
-        EXPECT_TRUE(m.core.FReplyBuffer.empty());
     }
 }
 
@@ -171,7 +172,7 @@ TEST(ReadReplyBound, RepliesAtLinePaceAllArriveInOrder) {
     std::string stream;
     std::vector<int> levels;
     for (int i = 0; i < 200; ++i) {
-        const int n = (i * 53) % 1000;
+        const int n = (i * 53) % (kTopDigits + 1);
         stream += Reply(n);
         levels.push_back(LevelOf(n));
     }
@@ -184,7 +185,7 @@ TEST(ReadReplyBound, RepliesAtLinePaceAllArriveInOrder) {
         ASSERT_TRUE(m.Answer(stream.substr(at, 77)));
         const size_t repaints = m.core.smoothed.size();
         m.ReadTick();
-        ASSERT_EQ(bytesWaiting(m.core.FPortHandle), 0u);
+        ASSERT_EQ(m.Waiting(), 0u);
         ASSERT_LE(m.core.smoothed.size(), repaints + 1) << "more than one repaint in a read tick";
         const size_t nowComplete = std::min(stream.size(), at + 77) / 9;
         if (nowComplete > complete)
@@ -192,7 +193,6 @@ TEST(ReadReplyBound, RepliesAtLinePaceAllArriveInOrder) {
         complete = nowComplete;
     }
     EXPECT_EQ(m.core.smoothed, afterTicks);
-    EXPECT_TRUE(m.core.FReplyBuffer.empty());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "link/NetLink.h"
 #include "tests/meter/CoreProbe.h"
 #include "tests/serial/Loopback.h"
+#include "tests/support/Descriptors.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The descriptor of the meter's link, -1 when it has none open.
-int LinkHandle(const TSmeterCore& core) {
-    return core.FLink ? core.FLink->Handle() : -1;
+// The descriptor of the meter's link, -1 when it has none open: a socket
+// for a network name, else the one on the device the name leads to, other
+// than except (the test's own on it).
+int LinkHandle(const TSmeterCore& core, int except = -1) {
+    if (!core.FLink || !core.FLink->IsOpen())
+        return -1;
+    const size_t colon = core.FComPort.rfind(':');
+    if (colon != std::string::npos)
+        return SocketConnectedTo(
+            static_cast<unsigned>(std::stoul(core.FComPort.substr(colon + 1))));
+    return DescriptorOn(core.FComPort, except);
 }
 using Log = std::vector<std::string>;
 
@@ -35,6 +44,8 @@ public:
 
     const std::string& Link() const { return link_; }
     PtyPair& Pty() { return *pty_; }
+    // The test's own descriptor on the console's pty, -1 while it is gone.
+    int OwnSlave() const { return pty_ ? pty_->slave() : -1; }
 
     // Both sides closed; the link removed (a clean exit) or left pointing at
     // the gone pty (a killed console).
@@ -66,9 +77,12 @@ public:
         core.FComPort = console.Link();
     }
     ~Stage() {
-        if (LinkHandle(core) != INVALID_HANDLE_VALUE)
+        if (Handle() != INVALID_HANDLE_VALUE)
             core.CloseCatPort();
     }
+
+    // The meter's descriptor on the console's pty, -1 when none is open.
+    int Handle() const { return LinkHandle(core, console.OwnSlave()); }
 
     void Ticks(int n) {
         for (int i = 0; i < n; ++i)
@@ -85,9 +99,9 @@ public:
     }
     // The console answers; the next two ticks, one of which reads, take it.
     void AnswerAndRead(const std::string& answer) {
-        const size_t before = bytesWaiting(LinkHandle(core));
+        const size_t before = bytesWaiting(Handle());
         ASSERT_TRUE(console.Pty().write(answer));
-        ASSERT_TRUE(waitForBytes(LinkHandle(core), before + answer.size(), 5s));
+        ASSERT_TRUE(waitForBytes(Handle(), before + answer.size(), 5s));
         Ticks(2);
     }
     size_t Rests() const {
@@ -122,7 +136,7 @@ TEST(Reconnect, LostLinkRestsTheNeedleThenOpensTheNameAgainAboutOnceASecond) {
         s.Ticks(1);
         EXPECT_EQ(s.core.LogSince(mark), (Log{"timer off", "repaint", "timer on"}));
         EXPECT_EQ(s.core.FNeedleAngle, kRestAngle);
-        EXPECT_EQ(LinkHandle(s.core), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(s.Handle(), INVALID_HANDLE_VALUE);
         EXPECT_TRUE(s.core.FSynchOn);
 
         // Two seconds of ticks (20 ms each) with the console away: quiet
@@ -133,15 +147,15 @@ TEST(Reconnect, LostLinkRestsTheNeedleThenOpensTheNameAgainAboutOnceASecond) {
         for (int tick = 0; tick < 100; ++tick)
             ticks.insert(ticks.end(), {"timer off", "timer on"});
         EXPECT_EQ(s.core.LogSince(mark), ticks);
-        EXPECT_EQ(LinkHandle(s.core), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(s.Handle(), INVALID_HANDLE_VALUE);
 
         // Back right after an attempt: the next one comes a second later.
         s.console.Back();
         s.Ticks(49);
-        EXPECT_EQ(LinkHandle(s.core), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(s.Handle(), INVALID_HANDLE_VALUE);
         EXPECT_EQ(s.console.Pty().drain(20ms), "");
         s.Ticks(1);
-        ASSERT_NE(LinkHandle(s.core), INVALID_HANDLE_VALUE);
+        ASSERT_NE(s.Handle(), INVALID_HANDLE_VALUE);
         EXPECT_EQ(s.console.Pty().read(6, 5s), "ZZSM0;");
 
         // Polling goes on by itself, and the needle is live again.
@@ -152,7 +166,7 @@ TEST(Reconnect, LostLinkRestsTheNeedleThenOpensTheNameAgainAboutOnceASecond) {
         EXPECT_TRUE(s.core.FSynchOn);
 
         s.core.AntButtonSynchOnClick();
-        EXPECT_EQ(LinkHandle(s.core), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(s.Handle(), INVALID_HANDLE_VALUE);
     }
 }
 
@@ -170,7 +184,7 @@ TEST(Reconnect, SilentConsoleRestsAfterASecondOfTicksAndMovesAgainOnTheSameHandl
         s.core.FCatInterval = row.interval;
         // Replies to other commands and noise are no level.
         s.StartLiveAt("ZZSM0134;ZZFA00014200000;ZZSM0x;", AngleForLevel(-73));
-        const PortHandle handle = LinkHandle(s.core);
+        const PortHandle handle = s.Handle();
         const size_t repaints = s.core.repaints.size();
 
         s.Ticks(row.ticksToRest - 1);
@@ -187,11 +201,11 @@ TEST(Reconnect, SilentConsoleRestsAfterASecondOfTicksAndMovesAgainOnTheSameHandl
         for (int n = 0; n < row.ticksToRest; ++n)
             requests += "ZZSM0;";
         EXPECT_EQ(s.console.Pty().read(requests.size(), 5s), requests);
-        EXPECT_EQ(LinkHandle(s.core), handle);
+        EXPECT_EQ(s.Handle(), handle);
 
         s.AnswerAndRead("ZZSM0254;");
         EXPECT_EQ(s.core.FNeedleAngle, AngleForLevel(-13));
-        EXPECT_EQ(LinkHandle(s.core), handle);
+        EXPECT_EQ(s.Handle(), handle);
         EXPECT_TRUE(s.core.errorBoxes.empty());
         s.core.AntButtonSynchOnClick();
     }
@@ -216,14 +230,14 @@ TEST(Reconnect, StopWhileWaitingEndsTheAttempts) {
     s.StartLiveAt("ZZSM0134;", AngleForLevel(-73));
     s.console.Go(true);
     s.Ticks(1);
-    ASSERT_EQ(LinkHandle(s.core), INVALID_HANDLE_VALUE);
+    ASSERT_EQ(s.Handle(), INVALID_HANDLE_VALUE);
 
     const size_t mark = s.core.log.size();
     s.core.AntButtonSynchOnClick();
     s.console.Back();
     s.Ticks(200); // ticks already queued behind the stop
     EXPECT_EQ(s.core.LogSince(mark), (Log{"controls idle", "face", "timer off", "repaint"}));
-    EXPECT_EQ(LinkHandle(s.core), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(s.Handle(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(s.console.Pty().drain(20ms), "");
     EXPECT_FALSE(s.core.FSynchOn);
 
@@ -243,7 +257,7 @@ TEST(Reconnect, StartWithTheConsoleAwayShowsTheBoxAndTriesNoMore) {
     EXPECT_FALSE(s.core.FSynchOn);
     s.console.Back();
     s.Ticks(100);
-    EXPECT_EQ(LinkHandle(s.core), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(s.Handle(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(s.console.Pty().drain(20ms), "");
 }
 
@@ -272,7 +286,7 @@ TEST(Reconnect, StartWhoseConnectGetsNoAnswerStopsWithTheBox) {
     core.Timer_CATTimer();
     EXPECT_FALSE(core.FSynchOn);
     ASSERT_EQ(core.errorBoxes.size(), 1u);
-    EXPECT_EQ(core.errorBoxes[0], "Impossible to open serial port: " + core.FComPort +
+    EXPECT_EQ(core.errorBoxes[0], "Impossible to connect to " + core.FComPort +
                                       "\n\rNo answer from " + core.FComPort + " within a second.");
     EXPECT_EQ(LinkHandle(core), -1);
     ASSERT_FALSE(core.log.empty());
@@ -280,13 +294,14 @@ TEST(Reconnect, StartWhoseConnectGetsNoAnswerStopsWithTheBox) {
     EXPECT_EQ(std::count(core.log.begin(), core.log.end(), "timer on"), 0);
 }
 
-// The local port of a socket: a new attempt is a new socket with a new one.
-unsigned LocalPort(int fd) {
-    sockaddr_in address{};
-    socklen_t size = sizeof address;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        return 0;
-    return ntohs(address.sin_port);
+// The local port of the meter's connect waiting for an answer from port, not
+// one of those in others; 0 when there is none: a new attempt is a new socket
+// with a new one.
+unsigned WaitingConnect(unsigned port, const std::vector<unsigned>& others) {
+    for (const unsigned local : ConnectsWaitingFor(port))
+        if (std::find(others.begin(), others.end(), local) == others.end())
+            return local;
+    return 0;
 }
 
 // A console on another machine is a TCP server there; one that is switched
@@ -335,20 +350,24 @@ TEST(Reconnect, TcpConsoleBackAfterAnAttemptThatGotNoAnswerAtFirst) {
         core.AntButtonSynchOnClick();
         GTEST_SKIP() << "the backlog did not fill";
     }
+    const std::vector<unsigned> fillers = ConnectsWaitingFor(port);
     ticks(48);
     EXPECT_EQ(LinkHandle(core), INVALID_HANDLE_VALUE);
     // The attempt a second after the last one begins the connect and goes
     // back to the window; the ticks that follow look at it.
     ticks(1);
-    ASSERT_NE(LinkHandle(core), INVALID_HANDLE_VALUE);
-    const unsigned first = LocalPort(LinkHandle(core));
+    ASSERT_TRUE(core.FLink->IsOpen());
+    const unsigned first = WaitingConnect(port, fillers);
+    ASSERT_NE(first, 0u);
     ticks(49);
-    EXPECT_EQ(LocalPort(LinkHandle(core)), first);
+    EXPECT_EQ(WaitingConnect(port, fillers), first);
     // No answer within a second: closed, and the next attempt begun.
     std::this_thread::sleep_for(NetLink::kOpenWait + 100ms);
     ticks(1);
-    ASSERT_NE(LinkHandle(core), INVALID_HANDLE_VALUE);
-    EXPECT_NE(LocalPort(LinkHandle(core)), first);
+    ASSERT_TRUE(core.FLink->IsOpen());
+    const unsigned second = WaitingConnect(port, fillers);
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(second, first);
 
     // The server takes connections again; the attempt under way gets in with
     // its next request, and the tick after that polls on the new link.

@@ -43,13 +43,12 @@ class MadeLinks : public ::testing::TestWithParam<MadeCase> {};
 TEST_P(MadeLinks, HaveTheKindOfTheName) {
     const MadeCase& c = GetParam();
     TPortaSeriale port;
-    PortHandle handle = INVALID_HANDLE_VALUE;
-    const auto link = MakeCatLink(c.name, port, handle);
+    const auto link = MakeCatLink(c.name, port);
     ASSERT_TRUE(link);
     EXPECT_EQ(KindOf(*link), c.kind);
     EXPECT_EQ(link->Name(), c.name);
-    EXPECT_EQ(link->SpeaksCat(), c.kind != Kind::Rigctld && c.kind != Kind::Gqrx);
-    EXPECT_EQ(link->Handle(), -1);
+    EXPECT_EQ(link->OverNetwork(), c.kind != Kind::Serial);
+    EXPECT_FALSE(link->IsOpen());
     EXPECT_EQ(link->Error(), LinkError::None);
     if (c.kind != Kind::Unusable)
         return;
@@ -59,8 +58,7 @@ TEST_P(MadeLinks, HaveTheKindOfTheName) {
         EXPECT_EQ(link->Error(), LinkError::BadName);
         EXPECT_EQ(link->ErrorText(), c.problem);
         EXPECT_EQ(link->Progress(), OpenState::Failed);
-        EXPECT_EQ(link->Handle(), -1);
-        EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(link->IsOpen());
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "link/CatLink.h"
 #include "tests/serial/Loopback.h"
+#include "tests/support/Descriptors.h"
 #include "tests/support/PtyPair.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,20 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
-// The link's characters as bytes.
-inline std::string Bytes(const std::u16string& text) {
-    std::string bytes;
-    for (const char16_t ch : text)
-        bytes.push_back(static_cast<char>(ch));
-    return bytes;
+// The levels of what a link read, without their times.
+inline std::vector<double> LevelsOf(const LinkInput& input) {
+    std::vector<double> levels;
+    for (const LinkLevel& level : input.levels)
+        levels.push_back(level.dbm);
+    return levels;
+}
+
+// What went wrong in what a link read: an answer to the check that says so,
+// else the error found while running; empty when neither came.
+inline std::string Refusal(const LinkInput& input) {
+    return input.checkRefusal.empty() ? input.errorText : input.checkRefusal;
 }
 
 // Progress once it is no longer Pending. The link bounds every open itself;
@@ -49,7 +57,7 @@ inline void MakeRequests(CatLink& link, const char* requests) {
         if (*r == 'C')
             link.RequestCheck();
         else
-            link.RequestLevel(*r == 'L' ? u"ZZSM0" : u"ZZSM1");
+            link.RequestLevel(*r == 'L' ? 1 : 2);
     }
 }
 
@@ -68,9 +76,9 @@ LinkInput ReadUntil(CatLink& link, Done done,
     return input;
 }
 
-// The console's text until want bytes have come (or a while has passed).
-inline std::string ReadText(CatLink& link, size_t want) {
-    return Bytes(ReadUntil(link, [&](const LinkInput& in) { return in.text.size() >= want; }).text);
+// The levels read until want have come (or a while has passed).
+inline std::vector<double> ReadLevels(CatLink& link, size_t want) {
+    return LevelsOf(ReadUntil(link, [&](const LinkInput& in) { return in.levels.size() >= want; }));
 }
 
 // A link of kind Link made for "127.0.0.1:PORT" of the fixture's listener,
@@ -84,6 +92,9 @@ protected:
         peer = std::make_unique<Peer>(listener.Accept());
         ASSERT_TRUE(peer->ok());
     }
+
+    // The link's end of its connection to the listener.
+    int Socket() const { return SocketConnectedTo(listener.port()); }
 
     Listener listener;
     std::unique_ptr<Link> link;

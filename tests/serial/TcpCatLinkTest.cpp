@@ -1,5 +1,6 @@
 // The console's own commands over TCP: the same bytes as on a serial line,
-// both ways, against a listener on 127.0.0.1 that the test serves itself.
+// and the same replies picked out, against a listener on 127.0.0.1 that the
+// test serves itself.
 #include "link/TcpCatLink.h"
 #include "tests/serial/OpenLink.h"
 
@@ -10,60 +11,69 @@
 namespace {
 
 using TcpCatLinkIo = LinkedTo<TcpCatLink>;
+using Levels = std::vector<double>;
 
-TEST_F(TcpCatLinkIo, RequestsAreTheConsolesCommandsInTheLow8BitsOfEachCharacter) {
-    EXPECT_TRUE(link->SpeaksCat());
-    link->RequestLevel(u"ZZSM0");
-    link->RequestLevel(u"ZZSM1");
+TEST_F(TcpCatLinkIo, RequestsAreTheConsolesCommands) {
+    link->RequestLevel(1);
+    link->RequestLevel(2);
     link->RequestCheck();
-    link->RequestLevel(std::u16string{u'\u20AC', u'\0', u'\n', u'\r'});
-    EXPECT_EQ(peer->Read(22), std::string("ZZSM0;ZZSM1;ZZMD;\xAC\x00\x0A\x0D;", 22));
+    EXPECT_EQ(peer->Read(22), "ZZSM0;ZZSM1;ZZMD;ZZMD;");
 }
 
-// Greeting frames and other clients' replies pass as they are: picking the
-// reply out is the meter's work.
-TEST_F(TcpCatLinkIo, ReadGivesEveryByteAsACharacterAndNoLevels) {
+// Greeting frames and replies to other commands give no level.
+TEST_F(TcpCatLinkIo, LevelsArePickedOutOfEverythingTheConsoleSends) {
     LinkInput input;
     link->Read(input);
-    EXPECT_EQ(input.text, u"");
+    EXPECT_TRUE(input.levels.empty());
 
-    const std::string sent("#greeting#;ZZFA00014074000;ZZSM0110;\x00\xE9", 38);
-    ASSERT_TRUE(peer->Write(sent));
-    const LinkInput got =
-        ReadUntil(*link, [&](const LinkInput& in) { return in.text.size() >= sent.size(); });
-    EXPECT_EQ(Bytes(got.text), sent);
-    EXPECT_EQ(got.text.back(), u'\u00E9');
-    EXPECT_TRUE(got.levels.empty());
+    link->RequestLevel(1);
+    ASSERT_TRUE(peer->Write(std::string("#greeting#;ZZFA00014074000;ZZSM0110;\x00\xE9", 38)));
+    const LinkInput got = ReadUntil(*link, [](const LinkInput& in) { return !in.levels.empty(); });
+    EXPECT_EQ(LevelsOf(got), Levels{-85});
     EXPECT_EQ(got.checkAnswers, 0);
-    EXPECT_EQ(got.lastRefusal, "");
+    EXPECT_EQ(Refusal(got), "");
+    EXPECT_EQ(got.error, LinkError::None);
 }
 
-TEST_F(TcpCatLinkIo, OneReadMovesAtMost4096BytesAndLosesNone) {
-    std::string sent;
-    for (int i = 0; i < 9000; ++i)
-        sent.push_back(static_cast<char>(i % 251));
-    ASSERT_TRUE(peer->Write(sent));
-    std::string all;
-    waitFor([&] {
-        LinkInput input;
-        link->Read(input);
-        EXPECT_LE(input.text.size(), 4096u);
-        all += Bytes(input.text);
-        return all.size() >= sent.size();
-    });
-    EXPECT_EQ(all, sent);
-}
-
-// Read appends: what the caller holds already stays in front.
-TEST_F(TcpCatLinkIo, ReadAppendsToTheInputGiven) {
-    ASSERT_TRUE(peer->Write("0110;"));
+// A reply split over reads is joined; a flood is read 4096 bytes at a time
+// and loses no reply.
+TEST_F(TcpCatLinkIo, RepliesSplitOrFloodingComeWhole) {
+    link->RequestLevel(1);
+    ASSERT_TRUE(peer->Write("ZZSM0"));
     LinkInput input;
-    input.text = u"ZZSM";
+    waitFor(
+        [&] {
+            link->Read(input);
+            return false;
+        },
+        std::chrono::milliseconds(50));
+    EXPECT_TRUE(input.levels.empty());
+    ASSERT_TRUE(peer->Write("110;"));
+    EXPECT_EQ(ReadLevels(*link, 1), Levels{-85});
+
+    std::string flood;
+    for (int i = 0; i < 1000; ++i)
+        flood += "ZZSM0134;";
+    ASSERT_TRUE(peer->Write(flood));
+    size_t levels = 0;
     waitFor([&] {
-        link->Read(input);
-        return input.text.size() >= 9;
+        LinkInput in;
+        link->Read(in);
+        EXPECT_LE(in.levels.size(), 4096u / 9 + 1);
+        levels += in.levels.size();
+        return levels >= 1000;
     });
-    EXPECT_EQ(input.text, u"ZZSM0110;");
+    EXPECT_EQ(levels, 1000u);
+}
+
+// The check over TCP skips whole frames before its answer: a greeting is no
+// malformed reply.
+TEST_F(TcpCatLinkIo, TheCheckSkipsFramesBeforeItsAnswer) {
+    link->RequestCheck();
+    ASSERT_TRUE(peer->Write("#greeting#;ZZSM0110;ZZMD00;"));
+    const LinkInput got = ReadUntil(*link, [](const LinkInput& in) { return in.checkAnswers > 0; });
+    EXPECT_EQ(got.checkAnswers, 1);
+    EXPECT_EQ(got.checkRefusal, "");
 }
 
 } // namespace

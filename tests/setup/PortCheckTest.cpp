@@ -5,6 +5,7 @@
 #include "core/SmeterCore.h"
 #include "tests/serial/Loopback.h"
 #include "tests/setup/SimulatorProcess.h"
+#include "tests/support/Descriptors.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/QuietCore.h"
 
@@ -39,9 +40,15 @@ public:
     TPortCheck check{*this, *this};
 };
 
-// Bytes waiting at the meter's side of the port the check holds.
-bool WaitForInput(const CheckStage& stage, size_t count) {
-    return waitForBytes(stage.FLink ? stage.FLink->Handle() : -1, count, 5000ms);
+// Bytes waiting at the meter's side of the port the check holds, seen at a
+// descriptor on the same tty (the test's own) or at the link's socket.
+bool WaitForInput(int meterSide, size_t count) {
+    return waitForBytes(meterSide, count, 5000ms);
+}
+
+// The check's link is open (or opening).
+bool LinkOpen(const CheckStage& stage) {
+    return stage.FLink && stage.FLink->IsOpen();
 }
 
 } // namespace
@@ -93,10 +100,14 @@ void PortCheckTest::verdicts() {
     PtyPair console;
     QVERIFY(console.ok());
     CheckStage stage;
-    stage.FReplyBuffer = u"ZZSM0"; // left over from polling
+    // A reply begun, left over from polling on the same link.
+    QVERIFY(stage.LinkFor(console.slavePath()).Begin());
+    QVERIFY(console.write("ZZSM0"));
+    QVERIFY(WaitForInput(console.slave(), 5));
+    stage.ReadReply();
+    stage.CloseCatPort();
     QVERIFY(stage.check.Begin(console.slavePath()));
     QCOMPARE(QString::fromStdString(stage.shown.back().text), QStringLiteral("Send"));
-    QVERIFY(stage.FReplyBuffer.empty());
     QCOMPARE(QString::fromStdString(console.read(10)), QStringLiteral("ZZMD;ZZMD;"));
 
     bool more = true;
@@ -106,7 +117,7 @@ void PortCheckTest::verdicts() {
             n <= arrivals.size() ? arrivals[n - 1].toStdString() : std::string();
         if (!bytes.empty()) {
             QVERIFY(console.write(bytes));
-            QVERIFY(WaitForInput(stage, bytes.size()));
+            QVERIFY(WaitForInput(console.slave(), bytes.size()));
         }
         more = stage.check.Pass();
         if (more) // no verdict yet: the pass number stands in the box
@@ -117,8 +128,7 @@ void PortCheckTest::verdicts() {
     QCOMPARE(stage.shown.back().colour, colour);
     QCOMPARE(QString::fromStdString(stage.shown.back().text), text);
     QVERIFY(!stage.check.Running());
-    QVERIFY(stage.FReplyBuffer.empty());
-    QCOMPARE(stage.FPortHandle, INVALID_HANDLE_VALUE);
+    QVERIFY(!LinkOpen(stage));
     QVERIFY(!PortHeld(console.slavePath()));
     QVERIFY(stage.errorBoxes.empty());
 }
@@ -142,7 +152,7 @@ void PortCheckTest::inputWaitingBeforeTheCheckIsDiscarded() {
     CheckStage stage;
     QVERIFY(stage.check.Begin(console.slavePath()));
     QVERIFY(console.write("ZZMD01;"));
-    QVERIFY(WaitForInput(stage, 7));
+    QVERIFY(WaitForInput(console.slave(), 7));
     QVERIFY(!stage.check.Pass());
     QCOMPARE(stage.shown.back().text, std::string("1 - Ok"));
 }
@@ -154,7 +164,7 @@ void PortCheckTest::simulatorAnswersInTheFirstPass() {
 
     CheckStage stage;
     QVERIFY(stage.check.Begin(path));
-    QVERIFY(WaitForInput(stage, 14)); // "ZZMD01;" twice
+    QVERIFY(WaitForInput(DescriptorOn(path), 14)); // "ZZMD01;" twice
     QVERIFY(!stage.check.Pass());
     QCOMPARE(stage.shown.back().colour, CheckColour::Lime);
     QCOMPARE(stage.shown.back().text, std::string("1 - Ok"));
@@ -179,7 +189,7 @@ void PortCheckTest::greetingOverTcpIsSkipped() {
 
     const std::string frames = "#SIM#;ZZMD01;ZZMD01;";
     QVERIFY(console.Write(frames));
-    QVERIFY(WaitForInput(stage, frames.size()));
+    QVERIFY(WaitForInput(SocketConnectedTo(listener.port()), frames.size()));
     QVERIFY(!stage.check.Pass());
     QCOMPARE(QString::fromStdString(stage.shown.back().text),
              QStringLiteral("%1 - Ok").arg(stage.check.PassNumber()));
@@ -224,7 +234,6 @@ void PortCheckTest::portHeldByAnotherProcess() {
     QTRY_VERIFY_WITH_TIMEOUT(PortHeld(console.slavePath()), 10000);
 
     CheckStage stage;
-    stage.FReplyBuffer = u"ZZSM";
     QVERIFY(!stage.check.Begin(console.slavePath()));
     QCOMPARE(stage.errorBoxes.size(), size_t(1));
     QCOMPARE(stage.errorBoxes[0], "Impossible to open serial port: " + console.slavePath() +
@@ -232,7 +241,7 @@ void PortCheckTest::portHeldByAnotherProcess() {
                                       "by flock (process " +
                                       std::to_string(holder.processId()) + ").");
     QVERIFY(stage.shown.empty()); // the status box keeps what it had
-    QCOMPARE(stage.FPortHandle, INVALID_HANDLE_VALUE);
+    QVERIFY(!LinkOpen(stage));
     QVERIFY(!stage.check.Running());
     QCOMPARE(console.drain(50ms), std::string()); // nothing was sent
     holder.closeWriteChannel();
@@ -244,16 +253,17 @@ void PortCheckTest::oneCheckAtATimeAndAbort() {
     QVERIFY(console.ok());
     CheckStage stage;
     QVERIFY(stage.check.Begin(console.slavePath()));
-    const PortHandle handle = stage.FPortHandle;
+    const int handle = DescriptorOn(console.slavePath(), console.slave());
+    QVERIFY(handle >= 0);
     QVERIFY(!stage.check.Begin(console.slavePath())); // the running check goes on
-    QCOMPARE(stage.FPortHandle, handle);
+    QCOMPARE(DescriptorOn(console.slavePath(), console.slave()), handle);
+    QVERIFY(LinkOpen(stage));
     QVERIFY(stage.errorBoxes.empty());
     QVERIFY(stage.check.Pass());
 
     stage.check.Abort();
     QVERIFY(!stage.check.Running());
-    QVERIFY(stage.FReplyBuffer.empty());
-    QCOMPARE(stage.FPortHandle, INVALID_HANDLE_VALUE);
+    QVERIFY(!LinkOpen(stage));
     QVERIFY(!PortHeld(console.slavePath()));
     QVERIFY(!stage.check.Pass());
 }

@@ -43,8 +43,7 @@ QColor StatusColour(const TFormSetup& setup) {
 
 // The meter's port state is as before any check: nothing open, no bytes.
 void VerifyPortLeftClosed(const MeterStage& stage, const QString& path) {
-    QVERIFY(!stage.meter->FLink || stage.meter->FLink->Handle() == -1);
-    QVERIFY(stage.meter->FReplyBuffer.empty());
+    QVERIFY(!stage.meter->FLink || !stage.meter->FLink->IsOpen());
     QVERIFY(!PortHeld(path.toStdString()));
 }
 
@@ -123,8 +122,7 @@ void SetupCheckTest::closeDuringCheckIsAtOnce() {
     QVERIFY(!setup.CheckRunning());
     QCOMPARE(setup.result(),
              int(how == QLatin1String("ok") ? QDialog::Accepted : QDialog::Rejected));
-    QCOMPARE(stage.meter->FLink->Handle(), -1);
-    QVERIFY(stage.meter->FReplyBuffer.empty());
+    QVERIFY(!stage.meter->FLink->IsOpen());
     QVERIFY(!PortHeld(sim.path.toStdString()));
     QCOMPARE(stage.meter->FComPort,
              how == QLatin1String("ok") ? port.toStdString() : std::string("COM11"));
@@ -150,12 +148,11 @@ void SetupCheckTest::unansweredConnectEndsWithTheOpenError() {
 
     QVERIFY(CheckToTheEnd(setup));
     QCOMPARE(stage.errors.size(), 1);
-    QCOMPARE(
-        stage.errors.first(),
-        QStringLiteral("Impossible to open serial port: %1\n\rNo answer from %1 within a second.")
-            .arg(port));
+    QCOMPARE(stage.errors.first(),
+             QStringLiteral("Impossible to connect to %1\n\rNo answer from %1 within a second.")
+                 .arg(port));
     QVERIFY(setup.isVisible());
-    QCOMPARE(stage.meter->FLink->Handle(), -1);
+    QVERIFY(!stage.meter->FLink->IsOpen());
 }
 
 // gqrx turning the meter's host away (it takes the connection and closes
@@ -210,7 +207,7 @@ void SetupCheckTest::portHeldElsewhere() {
     QVERIFY(!setup.CheckRunning());
     QCOMPARE(setup.StaticTextTestPersus->text(), verdict);
     QCOMPARE(StatusColour(setup), QColor(0, 255, 0));
-    QCOMPARE(stage.meter->FPortHandle, INVALID_HANDLE_VALUE);
+    QVERIFY(!stage.meter->FLink->IsOpen());
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(10000));
 }

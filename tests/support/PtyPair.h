@@ -16,6 +16,9 @@ public:
     bool ok() const { return master_ >= 0; }
     const std::string& slavePath() const { return slavePath_; }
     int master() const { return master_; }
+    // The test's own slave descriptor: the same tty, so the same input queue,
+    // as the one the code under test opens; -1 after closeSlave.
+    int slave() const { return slave_; }
 
     // Writes all bytes to the master side.
     bool write(const std::string& bytes);

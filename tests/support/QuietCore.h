@@ -10,6 +10,7 @@
 class QuietCore : public TSmeterCore {
 public:
     void ShowErrorBox(const std::string&) override {}
+    void ShowLinkTrouble(const std::string&) override {}
 
 protected:
     void RepaintMeter() override {}

@@ -19,7 +19,7 @@ void VerifyIdle(const TFormSmeter& m) {
     QVERIFY(m.AntButtonSetup->Enabled());
     QVERIFY(!m.Timer_CAT->isActive());
     QVERIFY(!m.TimerAutoStart->isActive());
-    QCOMPARE(m.FPortHandle, INVALID_HANDLE_VALUE);
+    QVERIFY(!m.FLink || !m.FLink->IsOpen());
 }
 
 } // namespace

@@ -160,6 +160,13 @@ void TFormSmeter::ShowErrorBox(const std::string& text) {
     ShowErrorMessage(this, QString::fromStdString(text));
 }
 
+void TFormSmeter::ShowLinkTrouble(const std::string& text) {
+    const QString trouble = QString::fromStdString(text);
+    PaintBoxSmeter->setToolTip(trouble);
+    if (!trouble.isEmpty())
+        WriteErrorLine(trouble);
+}
+
 // --- Face, lamps and needle ---
 
 void TFormSmeter::ShowFace() {

@@ -45,6 +45,8 @@ public:
     bool Run();
 
     void ShowErrorBox(const std::string& text) override;
+    // The needle's tooltip, and one stderr line when it is new.
+    void ShowLinkTrouble(const std::string& text) override;
 
     // Components, in their painting order (later ones over earlier ones).
     TFaceImage* ImageSfondoAmbra = nullptr;
