@@ -2,10 +2,8 @@
 // without ever holding the caller.
 #include "link/NetLink.h"
 
-#include "link/EndpointName.h"
 #include "base/ErrorText.h"
-#include "link/TcpConnect.h"
-#include "base/WriteAll.h"
+#include "link/EndpointName.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -15,9 +13,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Longest a send waits for room in a full socket buffer.
-constexpr std::chrono::milliseconds kSendWait{50};
 
 } // namespace
 
@@ -29,6 +24,11 @@ NetLink::~NetLink() {
     Close();
 }
 
+void NetLink::UseResolver(Resolver resolve) {
+    FResolve = std::move(resolve);
+    FLookup.reset();
+}
+
 void NetLink::Close() {
     if (FFd >= 0)
         ::close(FFd);
@@ -36,6 +36,7 @@ void NetLink::Close() {
     FOpening = false;
     FConnected = false;
     FPeerGone = false;
+    FUnsent.clear();
     FAttempt.reset();
 }
 
@@ -51,18 +52,22 @@ bool NetLink::Begin() {
     FBegun = Clock::now();
     FOpening = true;
     std::vector<TcpAddress> addresses;
-    if (NumericAddresses(FHost, FPort, addresses))
+    if (NumericAddresses(FHost, FPort, addresses)) {
+        FLookedUp = false;
         return Connect(std::move(addresses));
+    }
     // One lookup per name at a time: a lookup that a name server holds up is
     // taken over by the next attempt, not started again beside it.
     if (!FLookup) {
         auto lookup = std::make_unique<HostLookup>();
-        if (!lookup->Start(FHost, FPort)) {
+        if (!lookup->Start(FHost, FPort, FResolve)) {
             Failed(LinkError::HostNotFound, "Host not found: " + FHost + ".");
             return false;
         }
         FLookup = std::move(lookup);
+        FFailedConnects = 0;
     }
+    FLookedUp = true;
     return Progress() != OpenState::Failed;
 }
 
@@ -74,7 +79,6 @@ bool NetLink::Connect(std::vector<TcpAddress> addresses) {
     }
     ClearError();
     FAttempt = std::make_unique<TcpAttempt>(std::move(addresses));
-    FFd = FAttempt->Begin();
     return Progress() != OpenState::Failed;
 }
 
@@ -84,19 +88,26 @@ OpenState NetLink::Progress() {
     if (!FOpening)
         return OpenState::Failed;
     if (!FAttempt) {
-        std::vector<TcpAddress> addresses;
-        if (FLookup->Finished(addresses)) {
-            if (!Connect(std::move(addresses)))
+        LookupAnswer answer;
+        if (FLookup->Finished(answer)) {
+            if (answer.noAnswer) {
+                FLookup.reset();
+                return Failed(LinkError::NoAnswer,
+                              "No answer from the name service for " + FHost + ".");
+            }
+            if (!Connect(std::move(answer.addresses)))
                 return OpenState::Failed;
             return Progress();
         }
-        if (Clock::now() - FBegun >= kOpenWait)
-            return Failed(LinkError::HostNotFound,
-                          "Host not found: " + FHost + " (the name lookup took over a second).");
+        // The lookup goes on, for the next attempt to take over.
+        if (Clock::now() - FBegun >= kLookupWait)
+            return Failed(LinkError::NoAnswer,
+                          "No answer from the name service for " + FHost + ".");
         return OpenState::Pending;
     }
-    const OpenState state = FAttempt->Progress(FFd);
+    const OpenState state = FAttempt->Progress();
     if (state == OpenState::Connected) {
+        FFd = FAttempt->Take();
         FAttempt.reset();
         FOpening = false;
         FConnected = true;
@@ -105,28 +116,60 @@ OpenState NetLink::Progress() {
         Connected();
         return state;
     }
-    if (state == OpenState::Failed) {
-        if (FAttempt->Refused()) {
-            const std::string advice = RefusedAdvice();
-            return Failed(LinkError::Refused, "Connection refused by " + FLabel +
-                                                  ": no program listens on that port." +
-                                                  (advice.empty() ? "" : " " + advice));
-        }
-        return Failed(LinkError::Network, FLabel + ": " + ErrorSentence(FAttempt->OtherError()));
-    }
-    if (Clock::now() - FBegun >= kOpenWait)
-        return Failed(LinkError::NoAnswer, "No answer from " + FLabel + " within a second.");
+    if (state == OpenState::Failed)
+        return ConnectFailed();
     return state;
 }
 
+OpenState NetLink::ConnectFailed() {
+    if (FLookedUp && ++FFailedConnects >= kConnectsPerLookup)
+        FLookup.reset(); // its address may be one the host no longer has
+    const TcpAttempt& attempt = *FAttempt;
+    if (attempt.Refused()) {
+        const std::string advice = RefusedAdvice();
+        return Failed(LinkError::Refused, "Connection refused by " + FLabel +
+                                              ": no program listens on that port." +
+                                              (advice.empty() ? "" : " " + advice));
+    }
+    if (attempt.TimedOut())
+        return Failed(LinkError::NoAnswer, "No answer from " + FLabel + " within a second.");
+    return Failed(LinkError::Network, FLabel + ": " + ErrorSentence(attempt.OtherError()));
+}
+
 void NetLink::Send(std::string_view bytes) {
-    if (FConnected)
-        WriteAll(FFd, bytes.data(), bytes.size(), kSendWait, true);
+    if (!FConnected)
+        return;
+    FUnsent.append(bytes);
+    Flush();
+}
+
+void NetLink::Flush() {
+    size_t done = 0;
+    while (done < FUnsent.size()) {
+        const ssize_t n =
+            ::send(FFd, FUnsent.data() + done, FUnsent.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        const int err = n < 0 ? errno : 0;
+        if (err == EINTR)
+            continue;
+        if (err != EAGAIN && err != EWOULDBLOCK)
+            FPeerGone = true;
+        break;
+    }
+    FUnsent.erase(0, done);
+    if (FPeerGone)
+        FUnsent.clear();
+    else if (FUnsent.size() > kUnsentLimit)
+        FPeerGone = true; // it has stopped reading
 }
 
 size_t NetLink::Receive(char* buffer, size_t size) {
     if (!FConnected)
         return 0;
+    Flush();
     for (;;) {
         const ssize_t n = ::recv(FFd, buffer, size, MSG_DONTWAIT);
         if (n > 0)

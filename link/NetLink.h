@@ -1,42 +1,54 @@
 #pragma once
 
 #include "link/CatLink.h"
+#include "link/TcpConnect.h"
 
 #include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
 
-class HostLookup;
-class TcpAttempt;
-
 // What every network link shares: a TCP connection to host:port that it
 // owns, opened without ever waiting. A host name is looked up aside; a
-// finished lookup is kept for the next attempts until a connect succeeds, so
-// that a console that comes back is reached at the next attempt. Line
-// settings mean nothing here: Prepare succeeds.
+// finished lookup is kept for the next attempts, so that a console that comes
+// back is reached at the next attempt, until a connect succeeds or a few
+// connects in a row have failed (a console whose address changed while it
+// was away).
 class NetLink : public CatLink {
 public:
     ~NetLink() override;
 
     bool Begin() override;
     OpenState Progress() override;
-    bool Prepare() override { return true; }
     void Close() override;
     bool Lost() override;
-    PortHandle Handle() const override { return FFd; }
+    bool IsOpen() const override { return FOpening || FConnected; }
 
-    // Longest an open waits for the lookup and the connect together.
-    static constexpr std::chrono::milliseconds kOpenWait{1000};
+    // Longest a connect to one address waits for an answer.
+    static constexpr std::chrono::milliseconds kOpenWait = TcpAttempt::kConnectWait;
+    // Longest an open waits for a host name lookup: the system resolver's
+    // own time for a name server that does not answer.
+    static constexpr std::chrono::milliseconds kLookupWait{5000};
+    // Failed connects in a row to a looked-up address before the name is
+    // looked up again.
+    static constexpr int kConnectsPerLookup = 3;
+    // Bytes a peer may leave unread before it counts as gone.
+    static constexpr size_t kUnsentLimit = 4096;
+
+    // The name service host names are asked of, from the next lookup on.
+    void UseResolver(Resolver resolve);
 
 protected:
     NetLink(std::string name, std::string host, unsigned port);
 
-    // Sends every byte, waiting a little for room; dropped (no signal) on a
-    // gone peer or a connection not yet made.
+    // Sends bytes after those still unsent, never waiting: what the socket
+    // cannot take now goes first at the next Send or Receive, so a request is
+    // never cut. Dropped on a connection not yet made; a peer that leaves
+    // over kUnsentLimit bytes unread is gone. No SIGPIPE.
     void Send(std::string_view bytes);
     // One read of what has arrived, at most size bytes; notes a gone peer.
     size_t Receive(char* buffer, size_t size);
+    bool IsConnected() const { return FConnected; }
     // A new connection is made: the kind forgets what it knew of the last.
     virtual void Connected() {}
     // Said after the sentence of a refused connection: how to make the other
@@ -48,7 +60,10 @@ protected:
 private:
     OpenState Failed(LinkError code, std::string text);
     // Begins the connect once the addresses are known.
-    bool Connect(std::vector<struct TcpAddress> addresses);
+    bool Connect(std::vector<TcpAddress> addresses);
+    OpenState ConnectFailed();
+    // Sends what the socket takes of FUnsent now.
+    void Flush();
 
     std::string FHost;
     unsigned FPort;
@@ -57,7 +72,11 @@ private:
     bool FOpening = false;
     bool FConnected = false;
     bool FPeerGone = false;
+    std::string FUnsent;
+    Resolver FResolve = SystemResolve;
     std::unique_ptr<HostLookup> FLookup;
+    bool FLookedUp = false;  // the connect is to a looked-up address
+    int FFailedConnects = 0; // in a row, to the kept lookup's addresses
     std::unique_ptr<TcpAttempt> FAttempt;
     std::chrono::steady_clock::time_point FBegun;
 };

@@ -1,46 +1,58 @@
 // One-line queries and their answers, in order.
 #include "link/QueryLink.h"
 
-namespace {
-
-// Answers to our queries are short lines; a longer one keeps its start.
-constexpr size_t kLineLimit = 256;
-constexpr size_t kReadSize = 4096;
-
-} // namespace
+#include <vector>
 
 QueryLink::QueryLink(std::string name, std::string host, unsigned port)
     : NetLink(std::move(name), std::move(host), port) {}
 
 void QueryLink::Connected() {
     FPending.clear();
-    FLine.clear();
+    FLines.Reset();
+    FStopped = false;
 }
 
 void QueryLink::Ask(int query, std::string_view command) {
     if (FPending.size() >= kMaxPending)
         return;
-    FPending.push_back(query);
+    FPending.push_back({query, LinkClockMs(), std::chrono::steady_clock::now()});
     Send(command);
 }
 
 // Each line answers the oldest query; a line with no query waiting (left
-// over from before) is dropped.
+// over from before, or said twice) is dropped.
 void QueryLink::Read(LinkInput& input) {
-    char buffer[kReadSize];
-    const size_t n = Receive(buffer, sizeof buffer);
-    for (size_t i = 0; i < n; ++i) {
-        const char c = buffer[i];
-        if (c != '\n') {
-            if (c != '\r' && FLine.size() < kLineLimit)
-                FLine.push_back(c);
-            continue;
-        }
-        if (!FPending.empty()) {
-            const int query = FPending.front();
+    std::vector<std::optional<std::string>> lines;
+    std::string buffer(kReadSize, '\0');
+    for (int reads = 0; reads < kReadsPerCall; ++reads) {
+        const size_t n = Receive(buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        FLines.Take(std::string_view(buffer.data(), n), lines);
+        for (const std::optional<std::string>& line : lines) {
+            if (FPending.empty() || !CanAnswer(FPending.front().query, line))
+                continue;
+            const Pending query = FPending.front();
             FPending.pop_front();
-            Answer(query, FLine, input);
+            Answer(query.query, query.askedMs, line, input);
         }
-        FLine.clear();
+        lines.clear();
     }
+    Overdue();
+}
+
+bool QueryLink::Overdue() {
+    if (!IsConnected())
+        return false;
+    while (!FStopped && !FPending.empty() &&
+           std::chrono::steady_clock::now() - FPending.front().askedAt >= kAnswerWait) {
+        const int query = FPending.front().query;
+        FPending.pop_front();
+        FStopped = !GoOnUnanswered(query);
+    }
+    return FStopped;
+}
+
+bool QueryLink::Lost() {
+    return NetLink::Lost() || Overdue();
 }

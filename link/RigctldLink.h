@@ -10,29 +10,41 @@
 // rigctld answers one line a query, or "RPRT -n" for an error. Receiver 2
 // reads the same STRENGTH: rigctld has one S-meter level on most rigs and no
 // standard way to name a second receiver's.
+//
+// Not every peer answers "\chk_vfo": rigctld stays silent on a long command
+// it does not know, and so do older versions and look-alikes. Silence for
+// kAnswerWait means no VFO mode. Then, and after an answer, the frequency is
+// asked before any level: lines that cannot be a frequency (a late or second
+// "\chk_vfo" answer, "0" or "CHKVFO 0") are dropped until its answer has come,
+// so that none is taken as a level.
 class RigctldLink : public QueryLink {
 public:
     RigctldLink(std::string name, std::string host, unsigned port);
 
-    void RequestLevel(const std::u16string& command) override;
+    void RequestLevel(int receiver) override;
     void RequestCheck() override;
 
-    // The level in dBm for a STRENGTH answer, within the range a console
-    // reply can give (-140 to 359 dBm).
-    static int LevelOf(long long dbOverS9);
+    // The level in dBm for a STRENGTH answer.
+    static double LevelOf(long long dbOverS9);
+    // The level in dBm a STRENGTH answer line gives, if any.
+    static std::optional<double> LevelAnswer(const std::string& line);
 
 protected:
     void Connected() override;
-    void Answer(int query, const std::string& line, LinkInput& input) override;
+    bool CanAnswer(int query, const std::optional<std::string>& line) const override;
+    void Answer(int query, int64_t askedMs, const std::optional<std::string>& line,
+                LinkInput& input) override;
+    bool GoOnUnanswered(int query) override;
 
 private:
-    enum Query { VfoMode, Strength, Check };
+    enum Query { VfoMode, InStep, Strength, Check };
 
-    // Whether rigctld has yet to say if queries name the VFO; requests made
-    // meanwhile wait for its answer.
+    // Whether rigctld has yet to say if queries name the VFO; level requests
+    // made meanwhile are dropped, a check waits for the frequency answer.
     bool VfoUnknown() const;
+    // The frequency query that brings the answers in step.
+    void AskInStep();
 
-    bool FLevelWanted = false;
     bool FCheckWanted = false;
     bool FVfoMode = false;
 };

@@ -3,6 +3,7 @@
 #include "link/TcpConnect.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <netdb.h>
@@ -12,12 +13,13 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 // What the lookup's thread and its owner share.
 struct HostLookup::State {
     std::mutex mutex;
     bool finished = false;
-    std::vector<TcpAddress> addresses;
+    LookupAnswer answer;
 };
 
 namespace {
@@ -90,67 +92,121 @@ bool NumericAddresses(const std::string& host, unsigned port, std::vector<TcpAdd
     return true;
 }
 
-bool HostLookup::Start(const std::string& host, unsigned port) {
+LookupAnswer SystemResolve(const std::string& host, unsigned port) {
+    const addrinfo hints = Hints(0);
+    addrinfo* found = nullptr;
+    const int result = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    LookupAnswer answer;
+    answer.addresses = TakeAddresses(result == 0 ? found : nullptr);
+    // EAI_AGAIN: the resolver's own time ran out, or no name server could be
+    // reached (no network yet).
+    answer.noAnswer = result == EAI_AGAIN;
+    return answer;
+}
+
+bool HostLookup::Start(const std::string& host, unsigned port, const Resolver& resolve) {
     auto state = std::make_shared<State>();
+    // The thread starts with every signal blocked, so that signal handlers
+    // run on the program's own thread only, never beside its clean-up.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    bool started = true;
     try {
-        std::thread([state, host, service = std::to_string(port)] {
-            const addrinfo hints = Hints(0);
-            addrinfo* found = nullptr;
-            const int result = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-            std::vector<TcpAddress> addresses = TakeAddresses(result == 0 ? found : nullptr);
+        std::thread([state, host, port, resolve] {
+            LookupAnswer answer = resolve(host, port);
             std::lock_guard<std::mutex> lock(state->mutex);
-            state->addresses = std::move(addresses);
+            state->answer = std::move(answer);
             state->finished = true;
         }).detach();
     } catch (const std::system_error&) {
-        return false;
+        started = false;
     }
-    state_ = std::move(state);
-    return true;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (started)
+        state_ = std::move(state);
+    return started;
 }
 
-bool HostLookup::Finished(std::vector<TcpAddress>& addresses) {
-    addresses.clear();
+bool HostLookup::Finished(LookupAnswer& answer) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (!state_->finished)
         return false;
-    addresses = state_->addresses;
+    answer = state_->answer;
     return true;
 }
 
 TcpAttempt::TcpAttempt(std::vector<TcpAddress> addresses) : addresses_(std::move(addresses)) {}
 
-int TcpAttempt::Begin() {
-    return BeginNext();
+TcpAttempt::~TcpAttempt() {
+    for (const Connect& c : connects_)
+        ::close(c.fd);
+    if (connected_ >= 0)
+        ::close(connected_);
 }
 
-OpenState TcpAttempt::Progress(int& fd) {
-    while (fd >= 0) {
-        pollfd p{fd, POLLOUT, 0};
+OpenState TcpAttempt::Progress() {
+    if (!begun_) {
+        begun_ = true;
+        BeginNext();
+    }
+    if (connected_ >= 0 || LookAtConnects())
+        return OpenState::Connected;
+    if (connects_.empty() && !BeginNext())
+        return OpenState::Failed;
+    if (Clock::now() - connects_.back().begun >= kNextAfter && BeginNext())
+        return Progress();
+    if (Clock::now() - connects_.back().begun >= kConnectWait) {
+        // Every address has had its turn, the last one its full time.
+        timedOut_ = true;
+        for (const Connect& c : connects_)
+            ::close(c.fd);
+        connects_.clear();
+        return OpenState::Failed;
+    }
+    return OpenState::Pending;
+}
+
+bool TcpAttempt::LookAtConnects() {
+    for (size_t i = 0; i < connects_.size();) {
+        pollfd p{connects_[i].fd, POLLOUT, 0};
         const int ready = poll(&p, 1, 0);
-        if (ready == 0 || (ready < 0 && errno == EINTR))
-            return OpenState::Pending;
-        const int err = ready < 0 ? errno : ConnectResult(fd);
+        if (ready == 0 || (ready < 0 && errno == EINTR)) {
+            ++i;
+            continue;
+        }
+        const int err = ready < 0 ? errno : ConnectResult(connects_[i].fd);
         if (err == 0) {
-            NoDelay(fd);
-            return OpenState::Connected;
+            connected_ = connects_[i].fd;
+            NoDelay(connected_);
+            connects_.erase(connects_.begin() + static_cast<std::ptrdiff_t>(i));
+            for (const Connect& c : connects_)
+                ::close(c.fd);
+            connects_.clear();
+            return true;
         }
         Note(err);
-        ::close(fd);
-        fd = BeginNext();
+        ::close(connects_[i].fd);
+        connects_.erase(connects_.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    return OpenState::Failed;
+    return false;
 }
 
-int TcpAttempt::BeginNext() {
+int TcpAttempt::Take() {
+    return std::exchange(connected_, -1);
+}
+
+bool TcpAttempt::BeginNext() {
     while (next_ < addresses_.size()) {
         int fd = -1;
         const int err = StartConnect(addresses_[next_++], fd);
-        if (err == 0 || err == EINPROGRESS)
-            return fd;
+        if (err == 0 || err == EINPROGRESS) {
+            connects_.push_back({fd, Clock::now()});
+            return true;
+        }
         Note(err);
     }
-    return -1;
+    return false;
 }
 
 void TcpAttempt::Note(int err) {

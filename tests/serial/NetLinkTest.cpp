@@ -1,7 +1,8 @@
 // The connection every network link owns: opened without holding the caller,
-// bounded to a second, a host name looked up aside, a gone peer noticed.
-// Real sockets on the loopback interface; a host that gives no answer is a
-// listener whose accept queue is full.
+// a connect bounded to a second, a host name looked up aside, a gone peer
+// noticed. Real sockets on the loopback interface; a host that gives no
+// answer is a listener whose accept queue is full. Host names go to a
+// resolver of the test's own: no test reaches a name server.
 #include "link/NetLink.h"
 #include "link/PortaSeriale.h"
 #include "link/TcpCatLink.h"
@@ -9,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <future>
+#include <thread>
 #include <netinet/tcp.h>
 #include <string>
 #include <vector>
@@ -29,6 +33,43 @@ std::string Refused(const std::string& label) {
     return "Connection refused by " + label + ": no program listens on that port.";
 }
 
+std::vector<TcpAddress> LoopbackAt(std::initializer_list<unsigned> ports) {
+    std::vector<TcpAddress> addresses;
+    for (const unsigned port : ports) {
+        std::vector<TcpAddress> one;
+        NumericAddresses("127.0.0.1", port, one);
+        addresses.insert(addresses.end(), one.begin(), one.end());
+    }
+    return addresses;
+}
+
+// A name service that knows one list of addresses for every name.
+Resolver Knowing(std::vector<TcpAddress> addresses) {
+    return [addresses](const std::string&, unsigned) { return LookupAnswer{addresses, false}; };
+}
+
+// A name service that answers only once the test lets it.
+struct SlowNameService {
+    std::shared_ptr<std::promise<void>> release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+
+    Resolver Answering(std::vector<TcpAddress> addresses) const {
+        return [released = released, addresses](const std::string&, unsigned) {
+            released.wait_for(std::chrono::seconds(30));
+            return LookupAnswer{addresses, false};
+        };
+    }
+    void Answer() {
+        if (!answered)
+            release->set_value();
+        answered = true;
+    }
+    ~SlowNameService() { Answer(); }
+
+private:
+    bool answered = false;
+};
+
 // Every kind of network link shares the open: the prefix of the port name
 // chooses the kind.
 class NoAnswer : public ::testing::TestWithParam<const char*> {};
@@ -45,12 +86,11 @@ TEST_P(NoAnswer, OpenNeverHoldsTheCallerAndFailsAfterASecond) {
     const std::string label = LoopbackName(listener.port());
 
     TPortaSeriale port;
-    PortHandle handle = INVALID_HANDLE_VALUE;
-    const auto link = MakeCatLink(GetParam() + label, port, handle);
+    const auto link = MakeCatLink(GetParam() + label, port);
     const auto begun = Clock::now();
     ASSERT_TRUE(link->Begin()) << link->ErrorText();
     EXPECT_LT(Clock::now() - begun, NetLink::kOpenWait);
-    EXPECT_GE(link->Handle(), 0);
+    EXPECT_TRUE(link->IsOpen());
 
     bool pendingInTime = false;
     OpenState state = OpenState::Pending;
@@ -65,9 +105,8 @@ TEST_P(NoAnswer, OpenNeverHoldsTheCallerAndFailsAfterASecond) {
     EXPECT_GE(Clock::now() - begun, NetLink::kOpenWait);
     EXPECT_EQ(link->Error(), LinkError::NoAnswer);
     EXPECT_EQ(link->ErrorText(), "No answer from " + label + " within a second.");
-    EXPECT_EQ(link->Handle(), -1);
+    EXPECT_FALSE(link->IsOpen());
     EXPECT_EQ(link->Progress(), OpenState::Failed);
-    EXPECT_EQ(handle, INVALID_HANDLE_VALUE); // the serial port's field is not theirs
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NoAnswer, ::testing::Values("", "rigctld:", "gqrx:"));
@@ -80,7 +119,7 @@ TEST(NetLinkOpen, RefusedConnectionSaysSo) {
     EXPECT_EQ(Open(link), OpenState::Failed);
     EXPECT_EQ(link.Error(), LinkError::Refused);
     EXPECT_EQ(link.ErrorText(), Refused(LoopbackName(free)));
-    EXPECT_EQ(link.Handle(), -1);
+    EXPECT_FALSE(link.IsOpen());
     EXPECT_FALSE(link.Lost());
 }
 
@@ -92,8 +131,9 @@ TEST(NetLinkOpen, HostNameConnectsAtOnceAndAgainAfterThePeerWasGone) {
     auto listener = std::make_unique<Listener>();
     ASSERT_TRUE(listener->ok());
     const unsigned port = listener->port();
-    const std::string label = "localhost:" + std::to_string(port);
-    TcpCatLink link(label, "localhost", port);
+    const std::string label = "console.test:" + std::to_string(port);
+    TcpCatLink link(label, "console.test", port);
+    link.UseResolver(Knowing(LoopbackAt({port})));
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first connect" : "after the console came back");
@@ -102,7 +142,7 @@ TEST(NetLinkOpen, HostNameConnectsAtOnceAndAgainAfterThePeerWasGone) {
         EXPECT_EQ(link.ErrorText(), "");
         Peer peer(listener->Accept());
         ASSERT_TRUE(peer.ok());
-        link.RequestLevel(u"ZZSM0");
+        link.RequestLevel(1);
         EXPECT_EQ(peer.Read(6), "ZZSM0;");
 
         // The console goes away: the link is lost and closed, and attempts
@@ -111,7 +151,7 @@ TEST(NetLinkOpen, HostNameConnectsAtOnceAndAgainAfterThePeerWasGone) {
         listener.reset();
         EXPECT_TRUE(waitFor([&] { return link.Lost(); }));
         link.Close();
-        EXPECT_EQ(link.Handle(), -1);
+        EXPECT_FALSE(link.IsOpen());
         EXPECT_EQ(Open(link), OpenState::Failed);
         EXPECT_EQ(link.Error(), LinkError::Refused);
         EXPECT_EQ(link.ErrorText(), Refused(label));
@@ -121,15 +161,102 @@ TEST(NetLinkOpen, HostNameConnectsAtOnceAndAgainAfterThePeerWasGone) {
     }
 }
 
-// A name no server knows fails as such within the link's bound, whether the
-// name server answers at once or not at all.
+// A name the name service does not know fails as such.
 TEST(NetLinkOpen, UnknownHostIsNotFound) {
-    TcpCatLink link("no-such-host.invalid:13013", "no-such-host.invalid", 13013);
+    TcpCatLink link("no-such-host.test:13013", "no-such-host.test", 13013);
+    link.UseResolver(Knowing({}));
     EXPECT_EQ(Open(link), OpenState::Failed);
     EXPECT_EQ(link.Error(), LinkError::HostNotFound);
-    EXPECT_EQ(link.ErrorText().rfind("Host not found: no-such-host.invalid", 0), 0u)
-        << link.ErrorText();
-    EXPECT_EQ(link.Handle(), -1);
+    EXPECT_EQ(link.ErrorText(), "Host not found: no-such-host.test.");
+    EXPECT_FALSE(link.IsOpen());
+}
+
+// A host whose first address drops connects (an IPv6 route that goes
+// nowhere) and whose second serves: the second gets its turn within the
+// second the first would have had, and the link connects there.
+TEST(NetLinkOpen, SilentFirstAddressLeavesTheNextItsTurn) {
+    Listener silent(0);
+    ASSERT_TRUE(silent.ok());
+    FullBacklog backlog(silent);
+    if (!backlog.full())
+        GTEST_SKIP() << "the accept queue did not fill";
+    Listener serving;
+    ASSERT_TRUE(serving.ok());
+
+    TcpCatLink link("dual.test:4532", "dual.test", 4532);
+    link.UseResolver(Knowing(LoopbackAt({silent.port(), serving.port()})));
+    ASSERT_EQ(Open(link), OpenState::Connected) << link.ErrorText();
+    Peer peer(serving.Accept());
+    ASSERT_TRUE(peer.ok());
+    link.RequestCheck();
+    EXPECT_EQ(peer.Read(5), "ZZMD;");
+}
+
+// A name service slower than a second (mDNS, a network still coming up) is
+// waited for as the resolver itself waits; one that does not answer at all
+// is told as such, not as an unknown host.
+TEST(NetLinkOpen, SlowNameServiceIsWaitedForAndSilentOneSaidSo) {
+    Listener listener;
+    ASSERT_TRUE(listener.ok());
+    {
+        SCOPED_TRACE("answers after a second and a half");
+        SlowNameService names;
+        TcpCatLink link("radio.local:4532", "radio.local", 4532);
+        link.UseResolver(names.Answering(LoopbackAt({listener.port()})));
+        ASSERT_TRUE(link.Begin());
+        const auto begun = Clock::now();
+        OpenState state = OpenState::Pending;
+        while (state == OpenState::Pending && Clock::now() - begun < 1500ms) {
+            state = link.Progress();
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(state, OpenState::Pending) << link.ErrorText();
+        names.Answer();
+        EXPECT_EQ(Settled(link), OpenState::Connected) << link.ErrorText();
+    }
+    {
+        SCOPED_TRACE("never answers");
+        SlowNameService names;
+        TcpCatLink link("radio.local:4532", "radio.local", 4532);
+        link.UseResolver(names.Answering(LoopbackAt({listener.port()})));
+        EXPECT_EQ(Open(link), OpenState::Failed);
+        EXPECT_EQ(link.Error(), LinkError::NoAnswer);
+        EXPECT_EQ(link.ErrorText(), "No answer from the name service for radio.local.");
+    }
+    {
+        SCOPED_TRACE("says it got no answer itself");
+        TcpCatLink link("radio.local:4532", "radio.local", 4532);
+        link.UseResolver([](const std::string&, unsigned) { return LookupAnswer{{}, true}; });
+        EXPECT_EQ(Open(link), OpenState::Failed);
+        EXPECT_EQ(link.Error(), LinkError::NoAnswer);
+        EXPECT_EQ(link.ErrorText(), "No answer from the name service for radio.local.");
+    }
+}
+
+// A console that comes back at another address (DHCP, a .local name) is
+// found there: after a few failed connects to the address looked up last,
+// the name is looked up again.
+TEST(NetLinkOpen, NameLookedUpAgainAfterFailedConnects) {
+    Listener listener;
+    ASSERT_TRUE(listener.ok());
+    const unsigned gone = FreePort();
+    auto lookups = std::make_shared<std::atomic<int>>(0);
+    TcpCatLink link("console.test:13013", "console.test", 13013);
+    link.UseResolver([lookups, gone, moved = listener.port()](const std::string&, unsigned) {
+        return LookupAnswer{LoopbackAt({++*lookups == 1 ? gone : moved}), false};
+    });
+
+    int attempts = 0;
+    OpenState state = OpenState::Failed;
+    while (state != OpenState::Connected && attempts < 10) {
+        state = Open(link);
+        ++attempts;
+        if (state == OpenState::Failed)
+            EXPECT_EQ(link.Error(), LinkError::Refused);
+    }
+    EXPECT_EQ(state, OpenState::Connected);
+    EXPECT_EQ(attempts, NetLink::kConnectsPerLookup + 1);
+    EXPECT_EQ(lookups->load(), 2);
 }
 
 TEST(NetLinkOpen, Ipv6LoopbackInBrackets) {
@@ -137,12 +264,14 @@ TEST(NetLinkOpen, Ipv6LoopbackInBrackets) {
     if (!listener.ok())
         GTEST_SKIP() << "no IPv6 loopback here";
     TPortaSeriale port;
-    PortHandle handle = INVALID_HANDLE_VALUE;
-    const auto link = MakeCatLink("[::1]:" + std::to_string(listener.port()), port, handle);
+    const auto link = MakeCatLink("[::1]:" + std::to_string(listener.port()), port);
     ASSERT_EQ(Open(*link), OpenState::Connected) << link->ErrorText();
     Peer peer(listener.Accept());
+    link->RequestCheck();
+    EXPECT_EQ(peer.Read(5), "ZZMD;");
     ASSERT_TRUE(peer.Write("ZZMD00;"));
-    EXPECT_EQ(ReadText(*link, 7), "ZZMD00;");
+    EXPECT_EQ(
+        ReadUntil(*link, [](const LinkInput& in) { return in.checkAnswers > 0; }).checkAnswers, 1);
 
     // Its label in the refusal keeps the brackets.
     listener.Close();
@@ -155,7 +284,7 @@ TEST(NetLinkOpen, Ipv6LoopbackInBrackets) {
 using ConnectedNetLink = LinkedTo<TcpCatLink>;
 
 TEST_F(ConnectedNetLink, DescriptorIsNonBlockingCloseOnExecWithoutNagle) {
-    const int fd = link->Handle();
+    const int fd = Socket();
     ASSERT_GE(fd, 0);
     EXPECT_TRUE(fcntl(fd, F_GETFL) & O_NONBLOCK);
     EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
@@ -176,12 +305,26 @@ TEST_F(ConnectedNetLink, BeginAgainClosesTheOldConnection) {
     EXPECT_EQ(second.Read(5), "ZZMD;");
 }
 
-// The start of polling and the port check prepare the link for 19200 8N1: on
-// a socket that is no error, and nothing queued is dropped by it.
-TEST_F(ConnectedNetLink, PrepareIsNoErrorAndDropsNothing) {
-    link->RequestCheck();
-    EXPECT_TRUE(link->Prepare());
-    EXPECT_EQ(peer->Read(5), "ZZMD;");
+// A peer that stops reading: requests are never cut or waited for, what the
+// socket cannot take goes first with the next one, and a peer that leaves
+// more than a few kilobytes unread is gone. What it gets is whole requests.
+TEST_F(ConnectedNetLink, PeerThatStopsReadingGetsWholeRequestsAndIsLost) {
+    const auto begun = Clock::now();
+    size_t requests = 0;
+    while (!link->Lost() && Clock::now() - begun < 20s) {
+        link->RequestCheck();
+        ++requests;
+    }
+    ASSERT_TRUE(link->Lost()) << requests << " requests";
+    link->Close();
+    std::string got;
+    for (std::string part; !(part = peer->Read(1 << 16, 500ms)).empty();)
+        got += part;
+    ASSERT_GE(got.size(), 5u);
+    const size_t whole = got.size() / 5 * 5;
+    for (size_t i = 0; i < whole; i += 5)
+        ASSERT_EQ(got.compare(i, 5, "ZZMD;"), 0) << "at byte " << i;
+    EXPECT_EQ(got.compare(whole, std::string::npos, "ZZMD;", got.size() - whole), 0);
 }
 
 // Silent is not gone; gone stays gone once the last bytes are read; and
@@ -191,18 +334,20 @@ TEST_F(ConnectedNetLink, APeerThatClosesIsLostAfterItsLastBytes) {
     ASSERT_TRUE(peer->Write("ZZSM0110;"));
     peer->Close();
     EXPECT_TRUE(waitFor([&] { return link->Lost(); }));
-    EXPECT_EQ(ReadText(*link, 9), "ZZSM0110;");
+    const LinkInput last = ReadUntil(*link, [](const LinkInput& in) { return !in.levels.empty(); });
+    ASSERT_EQ(last.levels.size(), 1u);
+    EXPECT_EQ(last.levels[0].dbm, CatReplies::ParseLevel(u"ZZSM0110;"));
     LinkInput input;
     link->Read(input);
-    EXPECT_EQ(input.text, u"");
+    EXPECT_TRUE(input.levels.empty());
     EXPECT_TRUE(link->Lost());
 
     // The second request is the one that meets the peer's reset.
     const auto oldPipe = std::signal(SIGPIPE, SIG_DFL);
-    link->RequestLevel(u"ZZSM0");
+    link->RequestLevel(1);
     waitFor([] { return false; }, 50ms);
-    link->RequestLevel(u"ZZSM0");
-    link->RequestLevel(u"ZZSM0");
+    link->RequestLevel(1);
+    link->RequestLevel(1);
     std::signal(SIGPIPE, oldPipe);
     EXPECT_TRUE(link->Lost());
 }
@@ -212,14 +357,14 @@ TEST_F(ConnectedNetLink, APeerThatClosesIsLostAfterItsLastBytes) {
 TEST_F(ConnectedNetLink, CloseEndsTheConnection) {
     link->Close();
     EXPECT_TRUE(peer->Ended());
-    EXPECT_EQ(link->Handle(), -1);
+    EXPECT_FALSE(link->IsOpen());
     EXPECT_EQ(link->Progress(), OpenState::Failed);
     EXPECT_FALSE(link->Lost());
     link->RequestCheck();
     peer->Write("ZZSM0110;");
     LinkInput input;
     link->Read(input);
-    EXPECT_EQ(input.text, u"");
+    EXPECT_TRUE(input.levels.empty());
 }
 
 } // namespace
