@@ -14,9 +14,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <future>
-#include <thread>
 #include <netinet/tcp.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
