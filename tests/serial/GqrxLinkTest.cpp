@@ -1,8 +1,10 @@
 // The gqrx link: the meter's requests as gqrx remote-control queries on the
-// wire, the answers as levels in dBFS, check answers and refusals; then
-// polling and the port check through it, against a small gqrx played by the
-// test (what the real gqrx answers: its level with one decimal place, its
-// frequency in hertz, "RPRT 1" for what it does not know).
+// wire, the answers as levels in dBFS, check answers and refusals, a stopped
+// receiver, and gqrx 2.15 dropping the link for another client; then polling
+// and the port check through it, against a small gqrx played by the test
+// (what the real gqrx answers: its level with one decimal place, its
+// frequency in hertz, 1 or 0 to "u DSP", "RPRT 1" for what it does not
+// know).
 #include "link/GqrxLink.h"
 #include "core/NeedleAngle.h"
 #include "core/PortCheck.h"
@@ -13,6 +15,7 @@
 
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -25,10 +28,33 @@ const char kRefusedAdvice[] = "gqrx's remote control is off until it is switched
                               "settings).";
 const char kTurnedAway[] = "gqrx closed the connection without an answer: add this computer to "
                            "the allowed hosts in gqrx, Tools > Remote control settings.";
+const char kInUse[] = "Another program is using gqrx's remote control; gqrx before 2.17 serves "
+                      "one program at a time.";
 
-// The test plays gqrx at the other end (peer).
+// The test plays gqrx at the other end (peer). Every connection begins with
+// the link's question whether the receiver runs, which the fixture answers:
+// it does.
 class FakeGqrx : public LinkedTo<GqrxLink> {
 protected:
+    void SetUp() override {
+        LinkedTo::SetUp();
+        if (!HasFatalFailure())
+            Running();
+    }
+    void Running() {
+        EXPECT_EQ(peer->ReadLine(), "u DSP\n");
+        EXPECT_TRUE(Deliver("1\n").levels.empty());
+    }
+    // The link opened again, as polling does after a loss; false when it
+    // did not connect.
+    bool Reopen() {
+        link->Close();
+        if (Open(*link) != OpenState::Connected)
+            return false;
+        peer = std::make_unique<Peer>(listener.Accept());
+        return peer->ok();
+    }
+
     // Sends bytes from gqrx and lets the link read them all.
     LinkInput Deliver(const std::string& bytes) {
         LinkInput input;
@@ -37,9 +63,9 @@ protected:
     }
     void Deliver(const std::string& bytes, LinkInput& input) {
         ASSERT_TRUE(peer->Write(bytes));
-        ASSERT_TRUE(waitFor([&] { return bytesWaiting(link->Handle()) >= bytes.size(); }));
+        ASSERT_TRUE(waitFor([&] { return bytesWaiting(Socket()) >= bytes.size(); }));
         link->Read(input);
-        EXPECT_EQ(bytesWaiting(link->Handle()), 0u);
+        EXPECT_EQ(bytesWaiting(Socket()), 0u);
     }
     // What the link has sent, waited for until nothing more comes.
     std::string Sent() { return peer->Read(4096, 200ms); }
@@ -48,7 +74,7 @@ protected:
 struct ExchangeCase {
     const char* requests; // L: level of receiver 1, R: of receiver 2, C: check
     const char* sent;     // to gqrx
-    const char* answer;   // from gqrx
+    std::string answer;   // from gqrx
     Levels levels;        // dBFS
     int checkAnswers;
     const char* lastRefusal;
@@ -62,14 +88,12 @@ class Exchanges : public FakeGqrx, public ::testing::WithParamInterface<Exchange
 
 TEST_P(Exchanges, QueriesOutAnswersIn) {
     const ExchangeCase& c = GetParam();
-    EXPECT_FALSE(link->SpeaksCat());
     MakeRequests(*link, c.requests);
     EXPECT_EQ(Sent(), c.sent);
     const LinkInput got = Deliver(c.answer);
-    EXPECT_EQ(got.levels, c.levels);
+    EXPECT_EQ(LevelsOf(got), c.levels);
     EXPECT_EQ(got.checkAnswers, c.checkAnswers);
-    EXPECT_EQ(got.lastRefusal, c.lastRefusal);
-    EXPECT_EQ(got.text, u"");
+    EXPECT_EQ(Refusal(got), c.lastRefusal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"L", "l STRENGTH\n", "-40.0\n", {-40.0}, 0, ""},
         ExchangeCase{"L", "l STRENGTH\n", "-40.3\n", {-40.3}, 0, ""},
         ExchangeCase{"L", "l STRENGTH\n", "-87\r\n", {-87.0}, 0, ""},
+        ExchangeCase{"L", "l STRENGTH\n", "  -40.5  \n", {-40.5}, 0, ""},
         ExchangeCase{"L", "l STRENGTH\n", "+0.5\n", {0.5}, 0, ""},
         // Receiver 2 reads the same level.
         ExchangeCase{"R", "l STRENGTH\n", "-60.1\n", {-60.1}, 0, ""},
@@ -105,30 +130,36 @@ INSTANTIATE_TEST_SUITE_P(
         // Answers that say nothing, and lines nobody asked for.
         ExchangeCase{"L", "l STRENGTH\n", "S9\n", {}, 0, ""},
         ExchangeCase{"L", "l STRENGTH\n", "-40.35\n", {}, 0, ""},
+        ExchangeCase{"LL",
+                     "l STRENGTH\nl STRENGTH\n",
+                     "-" + std::string(300, '0') + "40.3\n-41.0\n",
+                     {-41.0},
+                     0,
+                     ""},
         ExchangeCase{"C", "f\n", "\n", {}, 0, ""}, ExchangeCase{"C", "f\n", "VFO A\n", {}, 0, ""},
         ExchangeCase{"", "", "-40.0\n145500000\n", {}, 0, ""}));
 
 TEST_F(FakeGqrx, AnswersSplitAcrossReadsAreJoined) {
-    link->RequestLevel(u"ZZSM0");
+    link->RequestLevel(1);
     EXPECT_EQ(Sent(), "l STRENGTH\n");
     LinkInput input;
     Deliver("-4", input);
     Deliver("0.", input);
     EXPECT_TRUE(input.levels.empty());
     Deliver("3\n", input);
-    EXPECT_EQ(input.levels, Levels{-40.3});
+    EXPECT_EQ(LevelsOf(input), Levels{-40.3});
 }
 
 TEST_F(FakeGqrx, SendsNoMoreThanItsCapOfUnansweredQueries) {
     for (size_t i = 0; i < GqrxLink::kMaxPending + 3; ++i)
-        link->RequestLevel(u"ZZSM0");
+        link->RequestLevel(1);
     std::string lines;
     for (size_t i = 0; i < GqrxLink::kMaxPending; ++i)
         lines += "l STRENGTH\n";
     EXPECT_EQ(Sent(), lines);
-    EXPECT_EQ(Deliver("-40.0\n").levels, Levels{-40.0});
-    link->RequestLevel(u"ZZSM0");
-    link->RequestLevel(u"ZZSM0");
+    EXPECT_EQ(LevelsOf(Deliver("-40.0\n")), Levels{-40.0});
+    link->RequestLevel(1);
+    link->RequestLevel(1);
     EXPECT_EQ(Sent(), "l STRENGTH\n");
 }
 
@@ -136,55 +167,114 @@ TEST_F(FakeGqrx, SendsNoMoreThanItsCapOfUnansweredQueries) {
 // once: the port check shows why instead of a bare "Error". A gqrx that quits
 // after it has answered is only a lost link.
 TEST_F(FakeGqrx, AConnectionClosedBeforeAnyAnswerSaysWhy) {
+    ASSERT_TRUE(Reopen()) << link->ErrorText();
     link->RequestCheck();
     peer->Close();
     const LinkInput turnedAway =
-        ReadUntil(*link, [](const LinkInput& in) { return !in.lastRefusal.empty(); });
-    EXPECT_EQ(turnedAway.lastRefusal, kTurnedAway);
+        ReadUntil(*link, [](const LinkInput& in) { return !Refusal(in).empty(); });
+    EXPECT_EQ(Refusal(turnedAway), kTurnedAway);
     EXPECT_EQ(turnedAway.checkAnswers, 0);
     EXPECT_TRUE(link->Lost());
 
     // A new connection that answers, then ends.
-    link->Close();
-    ASSERT_EQ(Open(*link), OpenState::Connected) << link->ErrorText();
-    peer = std::make_unique<Peer>(listener.Accept());
-    ASSERT_TRUE(peer->ok());
+    ASSERT_TRUE(Reopen()) << link->ErrorText();
     link->RequestCheck();
-    EXPECT_EQ(Sent(), "f\n");
-    EXPECT_EQ(Deliver("145500000\n").checkAnswers, 1);
+    EXPECT_EQ(Sent(), "u DSP\nf\n");
+    EXPECT_EQ(Deliver("1\n145500000\n").checkAnswers, 1);
     peer->Close();
     EXPECT_TRUE(waitFor([&] { return link->Lost(); }));
     LinkInput after;
     link->Read(after);
-    EXPECT_EQ(after.lastRefusal, "");
+    EXPECT_EQ(Refusal(after), "");
 
     // And the next one that is turned away says so again.
-    link->Close();
-    ASSERT_EQ(Open(*link), OpenState::Connected) << link->ErrorText();
-    peer = std::make_unique<Peer>(listener.Accept());
-    ASSERT_TRUE(peer->ok());
+    ASSERT_TRUE(Reopen()) << link->ErrorText();
     peer->Close();
-    EXPECT_EQ(
-        ReadUntil(*link, [](const LinkInput& in) { return !in.lastRefusal.empty(); }).lastRefusal,
-        kTurnedAway);
+    EXPECT_EQ(ReadUntil(*link, [](const LinkInput& in) { return !Refusal(in).empty(); }).errorText,
+              kTurnedAway);
+}
+
+// gqrx 2.15 answers the last level it had for as long as its receiver is
+// stopped: asked about once a second, a stopped receiver gives no level.
+TEST_F(FakeGqrx, AStoppedReceiverGivesNoLevel) {
+    LinkInput input;
+    for (const char* running : {"0\n", "1\n"}) {
+        std::this_thread::sleep_for(GqrxLink::kRunningEvery);
+        link->RequestLevel(1);
+        EXPECT_EQ(Sent(), "u DSP\nl STRENGTH\n");
+        Deliver(std::string(running) + "-40.3\n", input);
+        link->RequestLevel(1);
+        EXPECT_EQ(Sent(), "l STRENGTH\n");
+        Deliver("-40.3\n", input);
+    }
+    EXPECT_EQ(LevelsOf(input), (Levels{-40.3, -40.3}));
+}
+
+// gqrx before 2.17 drops its client when another connects. The link takes
+// the connection back once; dropped again soon after, it leaves gqrx to the
+// other program, says so, and opens no more.
+TEST_F(FakeGqrx, DroppedTwiceForAnotherClientItGivesWay) {
+    peer->Close();
+    EXPECT_TRUE(waitFor([&] { return link->Lost(); }));
+    LinkInput first;
+    link->Read(first);
+    EXPECT_EQ(Refusal(first), "");
+
+    ASSERT_TRUE(Reopen()) << link->ErrorText();
+    Running();
+    peer->Close();
+    const LinkInput second =
+        ReadUntil(*link, [](const LinkInput& in) { return in.error != LinkError::None; });
+    EXPECT_EQ(second.error, LinkError::InUse);
+    EXPECT_EQ(second.errorText, kInUse);
+    EXPECT_TRUE(link->Lost());
+
+    link->Close();
+    EXPECT_FALSE(link->Begin());
+    EXPECT_EQ(link->Error(), LinkError::InUse);
+    EXPECT_EQ(link->ErrorText(), kInUse);
+    EXPECT_EQ(link->Progress(), OpenState::Failed);
+    EXPECT_EQ(listener.Accept(300ms), -1) << "it connected again";
+}
+
+// A gqrx that quits and comes back is no other program: the refused connect
+// between tells them apart, and the link follows gqrx as often as it comes
+// back.
+TEST_F(FakeGqrx, AGqrxThatQuitsAndComesBackIsFollowed) {
+    const unsigned port = listener.port();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        peer->Close();
+        listener.Close();
+        EXPECT_TRUE(waitFor([&] { return link->Lost(); }));
+        LinkInput gone;
+        link->Read(gone);
+        EXPECT_EQ(Refusal(gone), "");
+        link->Close();
+        EXPECT_EQ(Open(*link), OpenState::Failed);
+        EXPECT_EQ(link->Error(), LinkError::Refused);
+
+        listener.~Listener();
+        new (&listener) Listener(8, false, port);
+        ASSERT_TRUE(listener.ok());
+        ASSERT_TRUE(Reopen()) << link->ErrorText();
+        Running();
+    }
 }
 
 // A new connection starts afresh: nothing of the last one's unanswered
 // queries or half line.
 TEST_F(FakeGqrx, ANewConnectionForgetsTheLast) {
-    link->RequestLevel(u"ZZSM0");
+    link->RequestLevel(1);
     link->RequestCheck();
     EXPECT_EQ(Sent(), "l STRENGTH\nf\n");
     Deliver("-4");
     peer->Close();
     EXPECT_TRUE(waitFor([&] { return link->Lost(); }));
-    link->Close();
-    ASSERT_EQ(Open(*link), OpenState::Connected) << link->ErrorText();
-    peer = std::make_unique<Peer>(listener.Accept());
-    ASSERT_TRUE(peer->ok());
+    ASSERT_TRUE(Reopen()) << link->ErrorText();
     link->RequestCheck();
-    EXPECT_EQ(Sent(), "f\n");
-    const LinkInput got = Deliver("145500000\n");
+    EXPECT_EQ(Sent(), "u DSP\nf\n");
+    const LinkInput got = Deliver("1\n145500000\n");
     EXPECT_EQ(got.checkAnswers, 1);
     EXPECT_TRUE(got.levels.empty());
 }
@@ -215,6 +305,7 @@ public:
     explicit GqrxPeer(int fd) : peer_(fd) {}
     bool ok() const { return peer_.ok(); }
     std::string level = "-40.0";
+    bool running = true;
 
     void Serve() {
         received_ += peer_.Read(4096, 5ms);
@@ -225,6 +316,8 @@ public:
                 peer_.Write(level + "\n");
             else if (line == "f")
                 peer_.Write("145500000\n");
+            else if (line == "u DSP")
+                peer_.Write(running ? "1\n" : "0\n");
             else
                 peer_.Write("RPRT 1\n");
         }
@@ -264,8 +357,8 @@ protected:
     // Ticks as the poll timer gives them, gqrx answering between them, until
     // the needle stands at angle; false when it does not within the ticks of
     // a few seconds.
-    bool TicksUntilAngle(double angle) {
-        for (int tick = 0; tick < 200; ++tick) {
+    bool TicksUntilAngle(double angle, int ticks = 200) {
+        for (int tick = 0; tick < ticks; ++tick) {
             core.Timer_CATTimer();
             gqrx->Serve();
             if (core.FNeedleAngle == angle)
@@ -294,6 +387,12 @@ TEST_F(GqrxPolling, NeedleFollowsTheLevelPlusTheCalibrationAndRestsWhileStopped)
     gqrx->level = "-200.0";
     EXPECT_TRUE(TicksUntilAngle(kRestAngle));
     gqrx->level = "-140.0";
+    EXPECT_TRUE(TicksUntilAngle(AngleForLevel(-40.0)));
+    // gqrx 2.15 stopped: the last level goes on, the receiver says it is
+    // stopped.
+    gqrx->running = false;
+    EXPECT_TRUE(TicksUntilAngle(kRestAngle, 1000));
+    gqrx->running = true;
     EXPECT_TRUE(TicksUntilAngle(AngleForLevel(-40.0)));
     core.AntButtonSynchOnClick();
     EXPECT_TRUE(core.errorBoxes.empty());
@@ -344,7 +443,7 @@ TEST(GqrxStart, RefusedStartShowsTheBoxWithTheWayToSwitchItOn) {
     }
     EXPECT_FALSE(core.FSynchOn);
     ASSERT_EQ(core.errorBoxes.size(), 1u);
-    EXPECT_EQ(core.errorBoxes[0], "Impossible to open serial port: " + core.FComPort +
+    EXPECT_EQ(core.errorBoxes[0], "Impossible to connect to " + core.FComPort +
                                       "\n\rConnection refused by " + LoopbackName(free) +
                                       ": no program listens on that port. " + kRefusedAdvice);
 }
