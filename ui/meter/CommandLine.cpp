@@ -77,8 +77,9 @@ std::string UsageText() {
            "       vorrim-rozi --help | --version\n"
            "\n"
            "An analog S-meter for a software-defined radio, read over the SDR console\n"
-           "program's CAT interface. It reads ConfigVorrim-Rozi.txt in the current folder\n"
-           "and saves it there on close; the program never makes that file. An example:\n"
+           "program's CAT interface, from Hamlib's rigctld or from gqrx's remote control.\n"
+           "It reads ConfigVorrim-Rozi.txt in the current folder and saves it there on\n"
+           "close; the program never makes that file. An example:\n"
            "  " +
            ExampleSettingsPath() +
            "\n"
@@ -97,7 +98,9 @@ std::string UsageText() {
            "Qt's own options (-platform NAME, -display NAME, ...) are passed on to Qt.\n"
            "\n"
            "SIGTERM, SIGINT and SIGHUP end the program as its close button does: the\n"
-           "settings and the window's place are saved.\n";
+           "settings and the window's place are saved.\n"
+           "The letters of the right-click menu's entries (C, H, P, R) are keys on the\n"
+           "meter window too.\n";
 }
 
 std::string VersionText() {
