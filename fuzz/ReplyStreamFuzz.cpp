@@ -1,12 +1,13 @@
-// Received bytes fed to the reply handling the way ReadReply feeds them: each
-// byte is appended to the reply buffer, then handed to HandleReplyChar.
+// Received bytes fed to the console's reply parser the way a serial link
+// feeds them, one read at a time (here one byte per read), and the levels it
+// finds to the meter as ReadReply hands them over.
 //
 // Input: the first byte chooses the receiver (bit 0), smoothing (bit 1) and
 // the smoothing speed (bits 2 to 4, taken modulo 6); the rest is the stream.
 //
-// Checked after every byte: the buffer stays within kReplyBufferLimit, the
-// needle angle is a number on the arc, and the meter is repainted (a level
-// set) only at a ";", at most once for it.
+// Checked after every byte: the parser holds at most kReplyBufferLimit
+// characters, the needle angle is a number on the arc, and a level comes (the
+// meter repainted) only at a ";", at most once for it.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "core/NeedleAngle.h"
 #include "core/SmeterCore.h"
+#include "link/CatReplies.h"
 #include "tests/support/QuietCore.h"
 
 namespace {
@@ -40,20 +42,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     CountingCore core;
+    CatReplies replies(false);
     const uint8_t mode = data[0];
-    core.FRequestCommand = (mode & 1) ? u"ZZSM1" : u"ZZSM0";
+    replies.LevelRequest((mode & 1) ? 2 : 1, 0);
     core.FAvgOn = (mode & 2) != 0;
     core.FAvgType = ((mode >> 2) & 7) % 6;
     core.DeriveAvgStep();
 
-    std::u16string& buffer = core.FReplyBuffer;
     for (size_t i = 1; i < size; ++i) {
         const char16_t ch = data[i];
         const long before = core.repaints;
-        buffer.push_back(ch);
-        core.HandleReplyChar(ch, buffer);
+        LinkInput input;
+        replies.Take(std::u16string(1, ch), input, 0);
+        Check(input.levels.size() <= 1, "more than one level for one byte", i);
+        core.TakeInput(input);
 
-        Check(buffer.size() <= kReplyBufferLimit, "reply buffer over its limit", i);
+        Check(replies.Held().size() <= kReplyBufferLimit, "reply buffer over its limit", i);
         Check(std::isfinite(core.FNeedleAngle), "needle angle not finite", i);
         Check(core.FNeedleAngle >= kRestAngle && core.FNeedleAngle <= kEndAngle,
               "needle angle off the arc", i);

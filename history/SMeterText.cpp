@@ -2,28 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
 // In tenths of a dB, so that every mark and every halfway point is exact.
-constexpr long long kS9 = -730;
-constexpr long long kUnit = 60;    // below S9
-constexpr long long kOverS9 = 100; // above S9
-
-long long FloorDiv(long long a, long long b) {
-    return a / b - (a % b != 0 && (a < 0) != (b < 0));
-}
+constexpr double kS9 = -730;
+constexpr double kUnit = 60;    // below S9
+constexpr double kOverS9 = 100; // above S9
 
 } // namespace
 
+// The marks above S9 go on every 10 dB without end: no level is too high to
+// be written as it is.
 std::string SMeterText(double dbm) {
-    // Far beyond any scale; keeps the tenths in range.
-    const double bounded = std::isnan(dbm) ? -1e6 : std::clamp(dbm, -1e6, 1e6);
-    const long long tenths = std::llround(bounded * 10);
-    const long long over = tenths - kS9;
-    if (over >= kOverS9 / 2)
-        return "S9+" + std::to_string(10 * FloorDiv(over + kOverS9 / 2, kOverS9));
+    if (std::isnan(dbm))
+        return "S0";
+    const double over = std::round(dbm * 10) - kS9;
+    if (over >= kOverS9 / 2) {
+        char marks[400];
+        std::snprintf(marks, sizeof marks, "%.0f", 10 * std::floor((over + kOverS9 / 2) / kOverS9));
+        return std::string("S9+") + marks;
+    }
     // Up to 5 dB over S9 the nearest mark is S9 itself.
-    const long long unit = 9 + FloorDiv(over + kUnit / 2, kUnit);
-    return "S" + std::to_string(std::clamp(unit, 0LL, 9LL));
+    const double unit = 9 + std::floor((over + kUnit / 2) / kUnit);
+    return "S" + std::to_string(static_cast<int>(std::clamp(unit, 0.0, 9.0)));
 }

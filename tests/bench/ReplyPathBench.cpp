@@ -1,6 +1,7 @@
 // The reply path: the bytes of an S-meter reply through recognition, level and
 // smoothing to the needle angle; first without a port, then through a pty.
 #include "core/SmeterCore.h"
+#include "link/CatReplies.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/QuietCore.h"
 
@@ -13,9 +14,10 @@
 
 namespace {
 
-// Replies across the scale, so that smoothing and the clamp both work.
+// Replies across the scale, so that smoothing and the clamp both work; none
+// beyond what a receiver reports.
 const std::array<std::string, 8> kReplies = {"ZZSM0134;", "ZZSM0174;", "ZZSM0000;", "ZZSM0254;",
-                                             "ZZSM0 12;", "ZZSM0999;", "ZZSM0-99;", "ZZSM0135;"};
+                                             "ZZSM0 12;", "ZZSM0340;", "ZZSM0-99;", "ZZSM0135;"};
 
 class CountingMeter : public QuietCore {
 public:
@@ -27,13 +29,17 @@ protected:
 
 void BM_ReplyToAngle(benchmark::State& state) {
     CountingMeter meter;
+    CatReplies replies(false);
+    replies.LevelRequest(1, 0);
     meter.FAvgOn = state.range(0) != 0;
     size_t next = 0;
     for (auto _ : state) {
-        for (char byte : kReplies[next]) {
-            meter.FReplyBuffer.push_back(static_cast<char16_t>(static_cast<unsigned char>(byte)));
-            meter.HandleReplyChar(meter.FReplyBuffer.back(), meter.FReplyBuffer);
-        }
+        std::u16string text;
+        for (char byte : kReplies[next])
+            text.push_back(static_cast<char16_t>(static_cast<unsigned char>(byte)));
+        LinkInput input;
+        replies.Take(text, input, 0);
+        meter.TakeInput(input);
         benchmark::DoNotOptimize(meter.FNeedleAngle);
         next = (next + 1) % kReplies.size();
     }
@@ -57,9 +63,9 @@ struct MeterOnPty {
     // bytes come, so the wait adds no sleep to the figure.
     bool WaitForBytes(size_t count) {
         for (int rounds = 0; rounds < 1000; ++rounds) {
-            if (bytesWaiting(meter.FPortHandle) >= count)
+            if (bytesWaiting(pty.slave()) >= count)
                 return true;
-            pollfd p{meter.FPortHandle, POLLIN, 0};
+            pollfd p{pty.slave(), POLLIN, 0};
             poll(&p, 1, 5);
         }
         return false;
@@ -84,7 +90,7 @@ void BM_ReplyThroughPty(benchmark::State& state) {
             state.SkipWithError("the reply did not arrive");
             break;
         }
-        link.meter.ReadReply(link.meter.FReplyBuffer);
+        link.meter.ReadReply();
         next = (next + 1) % kReplies.size();
     }
     if (link.meter.repaints != static_cast<long>(state.iterations()))
@@ -110,7 +116,7 @@ void BM_RequestAndReplyThroughPty(benchmark::State& state) {
             state.SkipWithError("the exchange broke down");
             break;
         }
-        link.meter.ReadReply(link.meter.FReplyBuffer);
+        link.meter.ReadReply();
         next = (next + 1) % kReplies.size();
     }
     if (link.meter.repaints != static_cast<long>(state.iterations()))
