@@ -1,5 +1,6 @@
 #include "history/ChartScale.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -30,7 +31,8 @@ std::vector<LevelGridLine> LevelGrid() {
     return lines;
 }
 
-std::vector<TimeTick> TimeTicks(int64_t fromMs, int64_t toMs) {
+std::vector<TimeTick> TimeTicks(int64_t fromMs, int64_t toMs,
+                                const std::vector<ClockStretch>& clock) {
     static constexpr int64_t kStepsMs[] = {10'000,  15'000,  30'000,  60'000,    120'000,
                                            300'000, 600'000, 900'000, 1'800'000, 3'600'000};
     std::vector<TimeTick> ticks;
@@ -42,8 +44,21 @@ std::vector<TimeTick> TimeTicks(int64_t fromMs, int64_t toMs) {
         if ((toMs - fromMs) / step < 8)
             break;
     }
-    // The first whole step at or after fromMs (times are after 1970).
-    for (int64_t t = (fromMs + step - 1) / step * step; t <= toMs; t += step)
-        ticks.push_back({t, UtcText(t, step < 60'000)});
+    const bool seconds = step < 60'000;
+    const std::vector<ClockStretch> stretches =
+        clock.empty() ? std::vector<ClockStretch>{{fromMs, 0}} : clock;
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        const int64_t begin = std::max(fromMs, stretches[i].fromMs);
+        const int64_t end = i + 1 < stretches.size() ? stretches[i + 1].fromMs : toMs + 1;
+        const int64_t offset = stretches[i].offsetMs;
+        if (i > 0)
+            ticks.push_back({begin, UtcText(begin + offset, true), true});
+        // The first whole step at or after the stretch's beginning (times
+        // are after 1970).
+        for (int64_t t = (begin + offset + step - 1) / step * step; t - offset < end; t += step) {
+            if (i == 0 || t - offset > begin)
+                ticks.push_back({t - offset, UtcText(t, seconds), false});
+        }
+    }
     return ticks;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/LevelHistory.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,10 +23,16 @@ struct LevelGridLine {
 std::vector<LevelGridLine> LevelGrid();
 
 struct TimeTick {
-    int64_t unixMs;
+    int64_t atMs;      // where it stands, on the steady clock
     std::string label; // "14:05" or, for ticks less than a minute apart, "14:05:30"
+    bool clockStep;    // where the system time was set: labelled to the second
 };
 
-// Ticks at whole steps of UTC time inside [fromMs, toMs], at most eight: 10 s,
-// 15 s, 30 s, then 1, 2, 5, 10, 15, 30 or 60 minutes apart.
-std::vector<TimeTick> TimeTicks(int64_t fromMs, int64_t toMs);
+// Ticks for [fromMs, toMs] of the steady clock, labelled with the UTC time
+// that the clock stretches (LevelHistory::Stretches, the first one from
+// fromMs) give there: at whole steps of UTC time, 10 s, 15 s, 30 s, then 1, 2,
+// 5, 10, 15, 30 or 60 minutes apart, at most eight in a span without a step.
+// Each later stretch begins with a clock-step tick, and the ticks after it
+// count from its own time.
+std::vector<TimeTick> TimeTicks(int64_t fromMs, int64_t toMs,
+                                const std::vector<ClockStretch>& clock);

@@ -1,6 +1,7 @@
 #include "history/LevelHistory.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -22,11 +23,12 @@ void Merge(HistoryColumn& column, int64_t count, double min, double max, double 
 } // namespace
 
 LevelHistory::LevelHistory()
-    : FDetail(kDetailReadings), FSeconds(kSecondsKept), FMarks(kMarksKept) {}
+    : FDetail(kDetailReadings), FSeconds(kSecondsKept), FMarks(kMarksKept),
+      FStretches(kStretchesKept) {}
 
 void LevelHistory::Add(const Reading& reading) {
     // The rings stay in time order, which their searches rely on.
-    const int64_t ms = std::max(reading.unixMs, FLastMs);
+    const int64_t ms = std::max(reading.steadyMs, FLastMs);
     FLastMs = ms;
     const auto level = static_cast<float>(reading.level);
     const auto smoothed = static_cast<float>(reading.smoothed);
@@ -47,11 +49,15 @@ void LevelHistory::Add(const Reading& reading) {
     const char current = FMarks.Empty() ? 0 : FMarks.Newest().tag;
     if (reading.tag != current)
         FMarks.Push({ms, reading.tag});
+
+    const int64_t offset = reading.unixMs - ms;
+    if (FStretches.Empty() || std::abs(offset - FStretches.Newest().offsetMs) >= kClockStepMs)
+        FStretches.Push({ms, offset});
 }
 
 bool LevelHistory::DetailCovers(int64_t fromMs) const {
     // Every reading overwritten was taken no later than the oldest one kept.
-    return !FDetail.Overwritten() || FDetail[0].unixMs < fromMs;
+    return !FDetail.Overwritten() || FDetail[0].ms < fromMs;
 }
 
 std::vector<HistoryColumn> LevelHistory::Columns(int64_t fromMs, int64_t toMs, int columns) const {
@@ -64,10 +70,10 @@ std::vector<HistoryColumn> LevelHistory::Columns(int64_t fromMs, int64_t toMs, i
     };
 
     if (DetailCovers(fromMs)) {
-        for (size_t i = FDetail.FirstNotBefore([&](const Detail& d) { return d.unixMs < fromMs; });
-             i < FDetail.Size() && FDetail[i].unixMs < toMs; ++i) {
+        for (size_t i = FDetail.FirstNotBefore([&](const Detail& d) { return d.ms < fromMs; });
+             i < FDetail.Size() && FDetail[i].ms < toMs; ++i) {
             const Detail& d = FDetail[i];
-            Merge(result[columnOf(d.unixMs)], 1, d.level, d.level, d.level, d.smoothed);
+            Merge(result[columnOf(d.ms)], 1, d.level, d.level, d.level, d.smoothed);
         }
     } else {
         // A second goes into every column it overlaps, so that columns
@@ -103,8 +109,8 @@ SpanSummary LevelHistory::Summary(int64_t fromMs, int64_t toMs) const {
         sum += levelSum;
     };
     if (DetailCovers(fromMs)) {
-        for (size_t i = FDetail.FirstNotBefore([&](const Detail& d) { return d.unixMs < fromMs; });
-             i < FDetail.Size() && FDetail[i].unixMs < toMs; ++i)
+        for (size_t i = FDetail.FirstNotBefore([&](const Detail& d) { return d.ms < fromMs; });
+             i < FDetail.Size() && FDetail[i].ms < toMs; ++i)
             take(1, FDetail[i].level, FDetail[i].level, FDetail[i].level);
     } else {
         // To the second: the seconds whose middle lies in the span.
@@ -123,13 +129,26 @@ SpanSummary LevelHistory::Summary(int64_t fromMs, int64_t toMs) const {
 
 std::vector<MarkChange> LevelHistory::Marks(int64_t fromMs, int64_t toMs) const {
     // The first change after fromMs; the one before it is in force at fromMs.
-    size_t i = FMarks.FirstNotBefore([&](const MarkChange& m) { return m.unixMs <= fromMs; });
+    size_t i = FMarks.FirstNotBefore([&](const MarkChange& m) { return m.atMs <= fromMs; });
     std::vector<MarkChange> marks{{fromMs, i > 0 ? FMarks[i - 1].tag : char{0}}};
-    for (; i < FMarks.Size() && FMarks[i].unixMs < toMs; ++i)
+    for (; i < FMarks.Size() && FMarks[i].atMs < toMs; ++i)
         marks.push_back(FMarks[i]);
     return marks;
 }
 
+std::vector<ClockStretch> LevelHistory::Stretches(int64_t fromMs, int64_t toMs) const {
+    if (FStretches.Empty())
+        return {};
+    size_t i = FStretches.FirstNotBefore([&](const ClockStretch& c) { return c.fromMs <= fromMs; });
+    // Before the oldest stretch kept, the oldest tells best.
+    std::vector<ClockStretch> stretches{{fromMs, FStretches[i > 0 ? i - 1 : 0].offsetMs}};
+    for (; i < FStretches.Size() && FStretches[i].fromMs < toMs; ++i)
+        if (FStretches[i].fromMs > fromMs)
+            stretches.push_back(FStretches[i]);
+    return stretches;
+}
+
 size_t LevelHistory::BytesHeld() const {
-    return sizeof(*this) + FDetail.BytesHeld() + FSeconds.BytesHeld() + FMarks.BytesHeld();
+    return sizeof(*this) + FDetail.BytesHeld() + FSeconds.BytesHeld() + FMarks.BytesHeld() +
+           FStretches.BytesHeld();
 }

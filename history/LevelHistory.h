@@ -1,7 +1,7 @@
 #pragma once
 
-#include "history/LevelListener.h"
 #include "base/RingBuffer.h"
+#include "history/LevelListener.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,10 +25,18 @@ struct SpanSummary {
     double max = 0;
 };
 
-// From unixMs on, readings carry tag ('A', 'B' or 0).
+// From atMs on (steady clock), readings carry tag ('A', 'B' or 0).
 struct MarkChange {
-    int64_t unixMs = 0;
+    int64_t atMs = 0;
     char tag = 0;
+};
+
+// From fromMs on (steady clock), the wall clock read offsetMs more than the
+// steady clock: UTC milliseconds = steady + offsetMs. A new stretch begins
+// where the system time was set (a step of a second or more).
+struct ClockStretch {
+    int64_t fromMs = 0;
+    int64_t offsetMs = 0;
 };
 
 // The readings of the last day, for the history chart, in bounded memory
@@ -41,19 +49,27 @@ struct MarkChange {
 // Storage grows with use up to these limits. A span that every reading kept
 // in full covers is reported from those; an older one from the seconds,
 // to the second.
+//
+// Readings are placed by their steady-clock time (Reading::steadyMs), which
+// no setting of the system time moves: the last span of readings is there
+// whatever the wall clock did. Times taken and given are of that clock; the
+// clock stretches tell the wall time for them.
 class LevelHistory {
 public:
     static constexpr size_t kDetailReadings = 60 * 60 * 25;
     static constexpr size_t kSecondsKept = 24 * 60 * 60;
     static constexpr size_t kMarksKept = 4096;
+    static constexpr size_t kStretchesKept = 256;
+    // A change of the wall clock against the steady one this large is a
+    // step (the time set), not the drift a time service corrects slowly.
+    static constexpr int64_t kClockStepMs = 1000;
     // A stretch without readings longer than this is a gap in the chart (a
     // console gone away), not just the time between two readings.
     static constexpr int64_t kGapMs = 2000;
 
     LevelHistory();
 
-    // Readings come in the order they were taken; one dated before the last
-    // (the clock set back) is kept as taken at the last one's time.
+    // Readings come in the order they were taken.
     void Add(const Reading& reading);
 
     // The readings of [fromMs, toMs) in `columns` equal stretches, the first
@@ -64,18 +80,21 @@ public:
     // The mark in force at fromMs (dated fromMs), then each change before
     // toMs.
     std::vector<MarkChange> Marks(int64_t fromMs, int64_t toMs) const;
+    // The clock stretch in force at fromMs (dated fromMs), then each that
+    // begins before toMs; empty before the first reading.
+    std::vector<ClockStretch> Stretches(int64_t fromMs, int64_t toMs) const;
 
     // The memory the history holds, in bytes.
     size_t BytesHeld() const;
 
 private:
     struct Detail {
-        int64_t unixMs;
+        int64_t ms;
         float level;
         float smoothed;
     };
     struct Second {
-        uint32_t second; // since 1970
+        uint32_t second; // of the steady clock
         uint32_t count;
         float min;
         float max;
@@ -89,5 +108,6 @@ private:
     RingBuffer<Detail> FDetail;
     RingBuffer<Second> FSeconds;
     RingBuffer<MarkChange> FMarks; // before the oldest one kept: no mark
+    RingBuffer<ClockStretch> FStretches;
     int64_t FLastMs = 0;
 };

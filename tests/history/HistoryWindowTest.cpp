@@ -17,6 +17,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "ui/meter/ErrorBox.h"
+
+#include <QApplication>
+#include <QTimer>
+
 #include <algorithm>
 
 namespace {
@@ -32,6 +37,7 @@ QString Text(QWidget* window, const char* name) {
 Reading At(int64_t unixMs, double level, char tag = 0) {
     Reading r;
     r.unixMs = unixMs;
+    r.steadyMs = unixMs; // a wall clock that nobody sets
     r.level = level;
     r.smoothed = level;
     r.tag = tag;
@@ -51,6 +57,7 @@ private slots:
     void ChartDrawsTheLevelsWhereTheScaleSays();
     void SavePictureWritesAPng();
     void SavePictureThatCannotBeWritten();
+    void ClockSetBackHidesNoReadings();
 };
 
 void HistoryWindowTest::MenuEntryOpensTheWindow() {
@@ -163,7 +170,7 @@ void HistoryWindowTest::SpanStatistics() {
     history.LevelRead(At(kNow - kMinute / 2, -60));
     history.LevelRead(At(kNow - kMinute / 4, -61));
     THistoryWindow* window = history.Show();
-    window->SetClock([] { return kNow; });
+    window->SetClock([] { return kNow; }, [] { return kNow; });
     auto* span = window->findChild<QComboBox*>(QStringLiteral("span"));
     QVERIFY(span);
     const std::pair<int, QString> rows[] = {
@@ -180,7 +187,8 @@ void HistoryWindowTest::SpanStatistics() {
     }
     QCOMPARE(Text(window, "title"),
              QStringLiteral("Receiver 1, the last 60 minutes to 2025-10-09 12:00:00 UTC"));
-    window->SetClock([] { return kNow + 24 * 60 * kMinute; });
+    window->SetClock([] { return kNow + 24 * 60 * kMinute; },
+                     [] { return kNow + 24 * 60 * kMinute; });
     QCOMPARE(Text(window, "summary"), QStringLiteral("Last 60 minutes: no readings"));
 }
 
@@ -195,7 +203,7 @@ void HistoryWindowTest::ChartDrawsTheLevelsWhereTheScaleSays() {
         history.LevelRead(At(t, -73));
     THistoryWindow* window = history.Show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    window->SetClock([] { return kNow; });
+    window->SetClock([] { return kNow; }, [] { return kNow; });
     window->SetSpanMinutes(1);
     auto* chart = window->findChild<THistoryChart*>(QStringLiteral("chart"));
     QVERIFY(chart);
@@ -262,6 +270,45 @@ void HistoryWindowTest::SavePictureThatCannotBeWritten() {
     QVERIFY2(stage.errors[0].startsWith(QStringLiteral("The picture cannot be saved to ") + path),
              qPrintable(stage.errors[0]));
     QVERIFY(!QFile::exists(path));
+
+    // The box itself opens over the history window, where the user asked.
+    SetErrorBoxSink({});
+    QWidget* above = nullptr;
+    QTimer::singleShot(0, [&above] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            above = box->parentWidget();
+            box->close();
+        }
+    });
+    QVERIFY(!window->SavePictureTo(path));
+    SetErrorBoxSink([&stage](const QString& text) { stage.errors << text; });
+    QCOMPARE(above, window);
+}
+
+// The system time set back an hour 2 minutes ago (the readings' wall times
+// then start again an hour earlier): the last 5 minutes still hold every
+// reading, placed by the steady clock, and the title gives the wall time.
+void HistoryWindowTest::ClockSetBackHidesNoReadings() {
+    MeterStage stage;
+    QVERIFY(stage.Start());
+    THistory& history = *stage.meter->History;
+    constexpr int64_t kSteady = 9'000'000;
+    constexpr int64_t kBack = 60 * kMinute;
+    int readings = 0;
+    for (int64_t t = -4 * kMinute; t < 0; t += 1000, ++readings) {
+        const int64_t wall = kNow + t + (t >= -2 * kMinute ? -kBack : 0);
+        Reading r = At(wall, t >= -2 * kMinute ? -60 : -80);
+        r.steadyMs = kSteady + t;
+        history.LevelRead(r);
+    }
+    THistoryWindow* window = history.Show();
+    window->SetClock([] { return kSteady; }, [] { return kNow - kBack; });
+    window->SetSpanMinutes(5);
+    QCOMPARE(Text(window, "summary"),
+             QStringLiteral("Last 5 minutes: min -80.0  mean -70.0  max -60.0 dBm"));
+    QCOMPARE(Text(window, "title"),
+             QStringLiteral("Receiver 1, the last 5 minutes to 2025-10-09 11:00:00 UTC"));
+    QCOMPARE(readings, 240);
 }
 
 METER_TEST_MAIN(HistoryWindowTest)

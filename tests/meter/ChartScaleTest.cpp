@@ -57,14 +57,37 @@ TEST(ChartScale, TimeTicksForEachSpan) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.from);
-        const std::vector<TimeTick> ticks = TimeTicks(row.from, row.to);
+        const std::vector<TimeTick> ticks = TimeTicks(row.from, row.to, {{row.from, 0}});
         EXPECT_EQ(Labels(ticks), row.labels);
         EXPECT_LE(ticks.size(), 8u);
         for (const TimeTick& tick : ticks) {
-            EXPECT_GE(tick.unixMs, row.from);
-            EXPECT_LE(tick.unixMs, row.to);
+            EXPECT_GE(tick.atMs, row.from);
+            EXPECT_LE(tick.atMs, row.to);
+            EXPECT_FALSE(tick.clockStep);
         }
     }
+}
+
+// Five minutes of the steady clock in which the system time was set back an
+// hour at the middle: the ticks before count from the old time, a step tick
+// stands at the middle with the new time to the second, and the ticks after
+// it count from the new time. Each stands where its time was on the steady
+// clock.
+TEST(ChartScale, TimeTicksAcrossAClockStep) {
+    constexpr int64_t kSteady = 7'000'000;
+    const int64_t offset = kNoon - 150'000 - kSteady; // 11:57:30 at the middle
+    const std::vector<ClockStretch> clock = {{kSteady - 150'000, offset},
+                                             {kSteady, offset - 3'600'000 + 10'000}};
+    const std::vector<TimeTick> ticks = TimeTicks(kSteady - 150'000, kSteady + 150'000, clock);
+    EXPECT_EQ(Labels(ticks), (std::vector<std::string>{"11:55", "11:56", "11:57", "10:57:40",
+                                                       "10:58", "10:59", "11:00"}));
+    ASSERT_EQ(ticks.size(), 7u);
+    EXPECT_EQ(ticks[0].atMs, kSteady - 150'000);
+    EXPECT_EQ(ticks[2].atMs, kSteady - 30'000);
+    EXPECT_TRUE(ticks[3].clockStep);
+    EXPECT_EQ(ticks[3].atMs, kSteady);
+    EXPECT_EQ(ticks[4].atMs, kSteady + 20'000);
+    EXPECT_FALSE(ticks[4].clockStep);
 }
 
 } // namespace

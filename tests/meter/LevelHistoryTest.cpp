@@ -19,6 +19,7 @@ constexpr int64_t kHour = 60 * kMinute;
 Reading At(int64_t unixMs, double level, double smoothed = 0, char tag = 0) {
     Reading r;
     r.unixMs = unixMs;
+    r.steadyMs = unixMs; // a wall clock that nobody sets
     r.level = level;
     r.smoothed = smoothed;
     r.tag = tag;
@@ -205,9 +206,59 @@ TEST(LevelHistory, MarksInForceAndTheirChanges) {
         SCOPED_TRACE(row.from);
         std::vector<std::pair<int64_t, char>> got;
         for (const MarkChange& m : history.Marks(kStart + row.from, kStart + row.to))
-            got.emplace_back(m.unixMs - kStart, m.tag);
+            got.emplace_back(m.atMs - kStart, m.tag);
         EXPECT_EQ(got, row.marks);
     }
+}
+
+// The system time set back an hour, and later forward a day, while readings
+// come every 40 ms: the last spans of the steady clock hold every reading,
+// and the clock stretches tell where the wall clock stepped and by how much.
+TEST(LevelHistory, PlacedByTheSteadyClockWhateverTheWallClockDid) {
+    constexpr int64_t kSteady = 5'000'000; // the steady clock: since the boot
+    LevelHistory history;
+    int64_t offset = kStart - kSteady;
+    const auto feed = [&](int64_t from, int64_t to, double level) {
+        for (int64_t t = from; t < to; t += 40) {
+            Reading r = At(kSteady + t + offset, level, level);
+            r.steadyMs = kSteady + t;
+            history.Add(r);
+        }
+    };
+    feed(0, 10 * kMinute, -100);
+    offset -= kHour; // set back an hour
+    feed(10 * kMinute, 20 * kMinute, -80);
+    offset += 24 * kHour; // and on a day
+    feed(20 * kMinute, 30 * kMinute, -60);
+    const int64_t now = kSteady + 30 * kMinute;
+
+    const SpanSummary last = history.Summary(now - 5 * kMinute, now);
+    EXPECT_EQ(last.count, 5 * kMinute / 40);
+    EXPECT_EQ(last.mean, -60);
+    const SpanSummary across = history.Summary(now - 15 * kMinute, now);
+    EXPECT_EQ(across.count, 15 * kMinute / 40);
+    EXPECT_EQ(across.min, -80);
+    const std::vector<HistoryColumn> columns = history.Columns(now - 30 * kMinute, now, 3);
+    ASSERT_EQ(columns.size(), 3u);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(columns[c].count, 10 * kMinute / 40) << c;
+        EXPECT_EQ(columns[c].level, -100 + 20 * c) << c;
+    }
+
+    const std::vector<ClockStretch> stretches = history.Stretches(now - 25 * kMinute, now);
+    const int64_t first = kStart - kSteady;
+    ASSERT_EQ(stretches.size(), 3u);
+    EXPECT_EQ(stretches[0].fromMs, now - 25 * kMinute);
+    EXPECT_EQ(stretches[0].offsetMs, first);
+    EXPECT_EQ(stretches[1].fromMs, kSteady + 10 * kMinute);
+    EXPECT_EQ(stretches[1].offsetMs, first - kHour);
+    EXPECT_EQ(stretches[2].fromMs, kSteady + 20 * kMinute);
+    EXPECT_EQ(stretches[2].offsetMs, first + 23 * kHour);
+    // A drift under a second is no step.
+    Reading drifted = At(now + 40 + offset + 900, -60, -60);
+    drifted.steadyMs = now + 40;
+    history.Add(drifted);
+    EXPECT_EQ(history.Stretches(now - kMinute, now + 41).size(), 1u);
 }
 
 } // namespace

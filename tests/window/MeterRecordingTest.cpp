@@ -4,6 +4,7 @@
 // goes on.
 #include "tests/support/MeterStage.h"
 #include "ui/meter/FaceMenu.h"
+#include "ui/meter/RecordingMark.h"
 #include "ui/meter/RecordingMenu.h"
 
 #include <QAction>
@@ -55,10 +56,19 @@ void MeterRecordingTest::entryStartsAndStops() {
     QVERIFY(m.FaceMenu->Menu()->actions().contains(entry));
     QCOMPARE(entry->text(), QStringLiteral("&Record levels..."));
 
+    auto* mark = m.findChild<TRecordingMark*>(QStringLiteral("recordingMark"));
+    QVERIFY(mark);
+    QVERIFY(!mark->isVisible());
+
     const QString path = stage.Folder() + "/levels.csv";
     m.TakeReading(-60);
     QVERIFY(m.Recording->Start(path.toStdString()));
     QCOMPARE(entry->text(), QStringLiteral("Stop &recording"));
+    // The red dot on the face while it records, the file in its tooltip.
+    QVERIFY(mark->isVisible());
+    QCOMPARE(mark->toolTip(), QStringLiteral("Recording to ") + path);
+    const QColor dot = m.grab().toImage().pixelColor(TRecordingMark::Area().center());
+    QVERIFY2(dot.red() > 180 && dot.green() < 80 && dot.blue() < 80, qPrintable(dot.name()));
     m.TakeReading(-73);
     // A console that falls quiet: the held row reaches the file all the same.
     QTRY_COMPARE(RowsOf(path), QStringList({"1,-73.0,-73.0,S9,"}));
@@ -66,6 +76,7 @@ void MeterRecordingTest::entryStartsAndStops() {
     entry->trigger();
     QCOMPARE(entry->text(), QStringLiteral("&Record levels..."));
     QVERIFY(!m.Recording->Recording());
+    QVERIFY(!mark->isVisible());
     m.TakeReading(-50);
     QVERIFY(FileText(path).startsWith(kHeader));
     QCOMPARE(RowsOf(path), QStringList({"1,-73.0,-73.0,S9,", "1,-90.5,-90.5,S6,"}));
@@ -141,7 +152,8 @@ void MeterRecordingTest::fileRefused() {
     TFormSmeter& m = *stage.meter;
     QVERIFY(!m.Recording->Start("/dev/full"));
     QCOMPARE(stage.errors,
-             QStringList("Levels cannot be recorded to /dev/full\n\rThere is no space left on the disk."));
+             QStringList(
+                 "Levels cannot be recorded to /dev/full\n\rThere is no space left on the disk."));
     QCOMPARE(m.Recording->MenuEntry()->text(), QStringLiteral("&Record levels..."));
 }
 
@@ -168,6 +180,7 @@ void MeterRecordingTest::writeFailureStopsOnce() {
              QStringLiteral("Recording stopped: ") + fifo + " cannot be written.\n\rBroken pipe.");
     QCOMPARE(m.Recording->MenuEntry()->text(), QStringLiteral("&Record levels..."));
     QVERIFY(!m.Recording->Recording());
+    QVERIFY(!m.findChild<TRecordingMark*>(QStringLiteral("recordingMark"))->isVisible());
     const double before = m.FNeedleAngle;
     m.TakeReading(-20);
     QVERIFY(m.FNeedleAngle != before);

@@ -40,8 +40,9 @@ THistoryChart::THistoryChart(const LevelHistory& history, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void THistoryChart::ShowSpan(int64_t endMs, int64_t spanMs) {
+void THistoryChart::ShowSpan(int64_t endMs, int64_t spanMs, int64_t wallOffsetMs) {
     FEndMs = endMs;
+    FWallOffsetMs = wallOffsetMs;
     FSpanMs = std::max<int64_t>(spanMs, 1);
     update();
 }
@@ -57,9 +58,9 @@ double THistoryChart::LevelY(double level) const {
            (clamped - kChartBottomDbm) / (kChartTopDbm - kChartBottomDbm) * plot.height();
 }
 
-double THistoryChart::TimeX(int64_t unixMs) const {
+double THistoryChart::TimeX(int64_t atMs) const {
     const QRectF plot = PlotArea();
-    return plot.left() + static_cast<double>(unixMs - (FEndMs - FSpanMs)) /
+    return plot.left() + static_cast<double>(atMs - (FEndMs - FSpanMs)) /
                              static_cast<double>(FSpanMs) * plot.width();
 }
 
@@ -80,31 +81,46 @@ void THistoryChart::paintEvent(QPaintEvent*) {
 
 void THistoryChart::PaintGrid(QPainter& painter) const {
     const QRectF plot = PlotArea();
+    // A label that would touch the one below it is left out (a small
+    // window): every line stays.
+    const double labelHeight = painter.fontMetrics().height();
+    double lastLabelY = plot.bottom() + labelHeight;
     for (const LevelGridLine& line : LevelGrid()) {
         const double y = LevelY(line.level);
         painter.setPen(QPen(line.overS9 ? kGridOverS9 : kGrid, 1));
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        if (line.label.empty())
+        if (line.label.empty() || lastLabelY - y < labelHeight)
             continue;
+        lastLabelY = y;
         painter.setPen(line.overS9 ? kRed : kInk);
         painter.drawText(QRectF(0, y - 8, kLeft - 5, 16), Qt::AlignRight | Qt::AlignVCenter,
                          QString::fromStdString(line.label));
     }
-    for (const TimeTick& tick : TimeTicks(FEndMs - FSpanMs, FEndMs)) {
-        const double x = TimeX(tick.unixMs);
-        painter.setPen(QPen(kGrid, 1));
+    const QString utc = QStringLiteral("UTC");
+    painter.setPen(kInk);
+    painter.drawText(QRectF(0, plot.bottom() + 3, kLeft - 2, kBottom - 4),
+                     Qt::AlignLeft | Qt::AlignTop, utc);
+    // Labels keep clear of "UTC" and of each other; where the system time
+    // was set, a red dashed line and the time from then on.
+    std::vector<ClockStretch> clock = FHistory.Stretches(FEndMs - FSpanMs, FEndMs);
+    if (clock.empty())
+        clock.push_back({FEndMs - FSpanMs, FWallOffsetMs});
+    double freeFrom = painter.fontMetrics().horizontalAdvance(utc) + 4;
+    for (const TimeTick& tick : TimeTicks(FEndMs - FSpanMs, FEndMs, clock)) {
+        const double x = TimeX(tick.atMs);
+        painter.setPen(tick.clockStep ? QPen(kRed, 1, Qt::DashLine) : QPen(kGrid, 1));
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        painter.setPen(kInk);
         // The last label keeps inside the chart's right edge.
         const QString label = QString::fromStdString(tick.label);
         const double half = painter.fontMetrics().horizontalAdvance(label) / 2.0 + 2;
         const double centre = std::min(x, width() - half);
+        if (centre - half < freeFrom)
+            continue;
+        painter.setPen(tick.clockStep ? kRed : kInk);
         painter.drawText(QRectF(centre - half, plot.bottom() + 3, 2 * half, kBottom - 4),
                          Qt::AlignHCenter | Qt::AlignTop, label);
+        freeFrom = centre + half + 2;
     }
-    painter.setPen(kInk);
-    painter.drawText(QRectF(0, plot.bottom() + 3, kLeft - 2, kBottom - 4),
-                     Qt::AlignLeft | Qt::AlignTop, QStringLiteral("UTC"));
 }
 
 void THistoryChart::PaintMarks(QPainter& painter) const {
@@ -115,8 +131,8 @@ void THistoryChart::PaintMarks(QPainter& painter) const {
     for (size_t i = 0; i < marks.size(); ++i) {
         if (marks[i].tag != 'A' && marks[i].tag != 'B')
             continue;
-        const int64_t end = i + 1 < marks.size() ? marks[i + 1].unixMs : FEndMs;
-        const double left = std::max(plot.left(), TimeX(marks[i].unixMs));
+        const int64_t end = i + 1 < marks.size() ? marks[i + 1].atMs : FEndMs;
+        const double left = std::max(plot.left(), TimeX(marks[i].atMs));
         const double right = std::min(plot.right(), TimeX(end));
         if (right <= left)
             continue;

@@ -15,8 +15,10 @@ class THistoryChart : public QWidget {
 public:
     THistoryChart(const LevelHistory& history, QWidget* parent);
 
-    // The span shown: spanMs up to endMs (ms since 1970); repainted.
-    void ShowSpan(int64_t endMs, int64_t spanMs);
+    // The span shown: spanMs up to endMs, of the steady clock the history
+    // places readings by; repainted. wallOffsetMs (UTC ms less steady ms
+    // now) labels the time axis where no reading tells it.
+    void ShowSpan(int64_t endMs, int64_t spanMs, int64_t wallOffsetMs);
     // The drawing area, without the scales' labels.
     QRect PlotArea() const;
 
@@ -29,7 +31,7 @@ protected:
 private:
     // Where a level lies on the drawing area (clamped to the dial's range).
     double LevelY(double level) const;
-    double TimeX(int64_t unixMs) const;
+    double TimeX(int64_t atMs) const;
 
     void PaintGrid(QPainter& painter) const;
     void PaintMarks(QPainter& painter) const;
@@ -39,4 +41,5 @@ private:
     const LevelHistory& FHistory;
     int64_t FEndMs = 0;
     int64_t FSpanMs = 60'000;
+    int64_t FWallOffsetMs = 0;
 };

@@ -1,10 +1,12 @@
 #include "ui/history/HistoryWindow.h"
 
+#include "base/SteadyClock.h"
+#include "core/SmeterCore.h"
 #include "history/AntennaComparison.h"
 #include "history/HistoryText.h"
 #include "history/LevelHistory.h"
-#include "core/SmeterCore.h"
 #include "ui/history/HistoryChart.h"
+#include "ui/meter/ErrorBox.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -53,7 +55,7 @@ QLabel* StatsLabel(const QString& name, QWidget* parent) {
 THistoryWindow::THistoryWindow(TSmeterCore& meter, const LevelHistory& levels,
                                AntennaComparison& comparison)
     : QWidget(nullptr, Qt::Window), FMeter(meter), FLevels(levels), FComparison(comparison),
-      FClock(SystemMs) {
+      FSteadyClock(SteadyMs), FWallClock(SystemMs) {
     setWindowTitle(tr("Vorrim-Rozi history"));
     BuildControls();
     FRefreshTimer = new QTimer(this);
@@ -162,8 +164,9 @@ void THistoryWindow::BuildControls() {
     connect(save, &QShortcut::activated, this, &THistoryWindow::SavePicture);
 }
 
-void THistoryWindow::SetClock(std::function<int64_t()> clock) {
-    FClock = std::move(clock);
+void THistoryWindow::SetClock(std::function<int64_t()> steady, std::function<int64_t()> wall) {
+    FSteadyClock = std::move(steady);
+    FWallClock = std::move(wall);
     Refresh();
 }
 
@@ -198,14 +201,17 @@ void THistoryWindow::RetimeRefresh() {
 }
 
 void THistoryWindow::Refresh() {
-    const int64_t now = FClock();
+    // Placed by the steady clock, so that the last span of readings shows
+    // whatever the wall clock did; labelled by the wall clock.
+    const int64_t now = FSteadyClock();
+    const int64_t wallNow = FWallClock();
     const int minutes = SpanMinutes();
     const int64_t spanMs = int64_t{minutes} * 60'000;
-    FChart->ShowSpan(now, spanMs);
+    FChart->ShowSpan(now, spanMs, wallNow - now);
     FTitle->setText(
         tr("Receiver %1, the last %2 to %3 UTC")
             .arg(FMeter.FRxNumber == 2 ? 2 : 1)
-            .arg(SpanName(minutes), UtcText(now, QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+            .arg(SpanName(minutes), UtcText(wallNow, QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
     FSummary->setText(tr("Last %1: %2")
                           .arg(SpanName(minutes), QString::fromStdString(SummaryText(
                                                       FLevels.Summary(now - spanMs, now)))));
@@ -229,8 +235,8 @@ QString THistoryWindow::StatisticsText() const {
 
 void THistoryWindow::SavePicture() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QString name =
-        QStringLiteral("history-%1.png").arg(UtcText(FClock(), QStringLiteral("yyyy-MM-dd-HHmm")));
+    const QString name = QStringLiteral("history-%1.png")
+                             .arg(UtcText(FWallClock(), QStringLiteral("yyyy-MM-dd-HHmm")));
     const QString start = QDir(folder).exists() ? QDir(folder).filePath(name) : name;
     const QString path =
         QFileDialog::getSaveFileName(this, tr("Save picture"), start, tr("PNG pictures (*.png)"));
@@ -248,8 +254,9 @@ bool THistoryWindow::SavePictureTo(const QString& path) {
     QImageWriter writer(path, "png");
     if (writer.write(picture))
         return true;
-    FMeter.ShowErrorBox(
-        ("The picture cannot be saved to " + path + "\n\r" + writer.errorString()).toStdString());
+    // Over this window, where the user asked for the picture.
+    ShowErrorMessage(this, QStringLiteral("The picture cannot be saved to ") + path + "\n\r" +
+                               writer.errorString());
     return false;
 }
 

@@ -29,8 +29,10 @@ public:
     THistoryWindow(TSmeterCore& meter, const LevelHistory& levels, AntennaComparison& comparison);
     ~THistoryWindow() override;
 
-    // Milliseconds since 1970 now; the system clock unless a test sets one.
-    void SetClock(std::function<int64_t()> clock);
+    // The clocks of now, unless a test sets them: steady the one readings
+    // are placed by (SteadyMs), wall milliseconds since 1970 (the system
+    // clock), which labels them.
+    void SetClock(std::function<int64_t()> steady, std::function<int64_t()> wall);
 
     // The antenna mark for the readings from now on: 'A', 'B' or 0.
     void SetMark(char tag);
@@ -62,7 +64,8 @@ private:
     TSmeterCore& FMeter;
     const LevelHistory& FLevels;
     AntennaComparison& FComparison;
-    std::function<int64_t()> FClock;
+    std::function<int64_t()> FSteadyClock;
+    std::function<int64_t()> FWallClock;
 
     QComboBox* FSpanBox = nullptr;
     QPushButton* FSaveButton = nullptr;

@@ -3,6 +3,7 @@
 #include "history/LevelCsv.h"
 #include "history/LevelRecorder.h"
 #include "ui/meter/FaceMenu.h"
+#include "ui/meter/RecordingMark.h"
 #include "ui/meter/UnitSmeter.h"
 
 #include <QAction>
@@ -13,7 +14,7 @@
 #include <QTimer>
 
 TRecording::TRecording(TFormSmeter& meter)
-    : QObject(&meter), FMeter(meter), FTick(new QTimer(this)) {
+    : QObject(&meter), FMeter(meter), FMark(new TRecordingMark(meter)), FTick(new QTimer(this)) {
     // Twice in the hold time: a row waits well under a second, also when a
     // tick comes late.
     FTick->setInterval(static_cast<int>(LevelRecorder::kHoldMs / 2));
@@ -91,6 +92,8 @@ void TRecording::EntryChosen() {
 
 void TRecording::ShowState() {
     FEntry->setText(FRecorder ? tr("Stop &recording") : tr("&Record levels..."));
+    FMark->Show(FRecorder ? QFile::decodeName(QByteArray::fromStdString(FRecorder->Path()))
+                          : QString());
 }
 
 TRecording* AddRecording(TFormSmeter& meter) {

@@ -1,5 +1,6 @@
-// Recording the readings to a CSV file (meter/LevelRecorder.h), started from
-// the face's menu or the command line and stopped from the menu.
+// Recording the readings to a CSV file (history/LevelRecorder.h), started
+// from the face's menu or the command line and stopped from the menu; a mark
+// on the face while it runs.
 #pragma once
 
 #include <QObject>
@@ -12,6 +13,7 @@ class LevelRecorder;
 class QAction;
 class QTimer;
 class TFormSmeter;
+class TRecordingMark;
 
 class TRecording : public QObject {
     Q_OBJECT
@@ -42,6 +44,7 @@ private:
 
     TFormSmeter& FMeter;
     QAction* FEntry = nullptr;
+    TRecordingMark* FMark = nullptr; // on the face while recording
     // Writes the rows held once they are due: a quiet console brings no
     // reading that would write them.
     QTimer* FTick = nullptr;
