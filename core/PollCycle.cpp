@@ -192,7 +192,13 @@ CatLink& TSmeterCore::LinkFor(const std::string& name) {
     return *FLink;
 }
 
+// Opened by the user (the start, the port check): on a link made anew, so
+// that one that gave its other end up (a gqrx it would fight another
+// program for) tries again.
 bool TSmeterCore::OpenCatPort(const std::string& name) {
+    if (FLink)
+        FLink->Close();
+    FLink.reset();
     if (LinkFor(name).Begin())
         return true;
     ShowOpenError();

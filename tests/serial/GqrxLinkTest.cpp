@@ -332,11 +332,13 @@ class CheckedCore : public QuietCore, public CheckStatusBox {
 public:
     CheckedCore() { FPort = std::make_unique<TPortaSeriale>(); }
     void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
+    void ShowLinkTrouble(const std::string& text) override { troubles.push_back(text); }
     void ShowCheckStatus(CheckColour colour, const std::string& text) override {
         lastColour = colour;
         lastText = text;
     }
     std::vector<std::string> errorBoxes;
+    std::vector<std::string> troubles;
     CheckColour lastColour = CheckColour::ButtonFace;
     std::string lastText;
 };
@@ -396,6 +398,42 @@ TEST_F(GqrxPolling, NeedleFollowsTheLevelPlusTheCalibrationAndRestsWhileStopped)
     EXPECT_TRUE(TicksUntilAngle(AngleForLevel(-40.0)));
     core.AntButtonSynchOnClick();
     EXPECT_TRUE(core.errorBoxes.empty());
+}
+
+// Polling gqrx 2.15 while another program keeps taking it: the meter takes
+// it back once, then rests and says why, and stays off gqrx until the user
+// starts polling again.
+TEST_F(GqrxPolling, DroppedTwiceItRestsUntilStartedAgain) {
+    Start();
+    gqrx->level = "-60.0";
+    EXPECT_TRUE(TicksUntilAngle(AngleForLevel(-60.0)));
+    for (int drop = 0; drop < 2; ++drop) {
+        gqrx.reset();
+        int fd = -1;
+        for (int tick = 0; tick < 300 && fd < 0; ++tick) {
+            core.Timer_CATTimer();
+            fd = listener.Accept(10ms);
+        }
+        if (drop == 1) {
+            EXPECT_EQ(fd, -1) << "it took gqrx back a second time";
+            break;
+        }
+        ASSERT_GE(fd, 0) << "it did not take gqrx back";
+        gqrx = std::make_unique<GqrxPeer>(fd);
+        gqrx->level = "-60.0";
+        EXPECT_TRUE(TicksUntilAngle(AngleForLevel(-60.0)));
+    }
+    EXPECT_EQ(core.FNeedleAngle, kRestAngle);
+    EXPECT_TRUE(core.FSynchOn);
+    ASSERT_FALSE(core.troubles.empty());
+    EXPECT_EQ(core.troubles.back(), kInUse);
+    EXPECT_TRUE(core.errorBoxes.empty());
+
+    core.AntButtonSynchOnClick();
+    Start();
+    gqrx->level = "-60.0";
+    EXPECT_TRUE(TicksUntilAngle(AngleForLevel(-60.0)));
+    core.AntButtonSynchOnClick();
 }
 
 TEST_F(GqrxPolling, ReceiverTwoReadsTheSameLevel) {
