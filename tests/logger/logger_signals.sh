@@ -20,12 +20,20 @@ while True:
     E2E_PIDS+=("$!")
 }
 
-# The logger has stopped asking the console: it waits on its output.
-stopped_asking() {
-    local before
-    before=$(requests "$1" ZZSM0)
-    sleep 0.3
-    [ "$(requests "$1" ZZSM0)" = "$before" ]
+# The logger (PID, polling the simulator NAME) waits in a write to the pipe:
+# the kernel says so, or, where it does not name what a process waits in,
+# the logger has asked the console nothing for a second.
+blocked_in_write() {
+    local pid=$1 name=$2 wchan before
+    wchan=$(cat "/proc/$pid/wchan" 2>/dev/null)
+    case $wchan in
+    *pipe_write*) return 0 ;;
+    "" | 0) ;;
+    *) return 1 ;;
+    esac
+    before=$(requests "$name" ZZSM0)
+    sleep 1
+    [ "$(requests "$name" ZZSM0)" = "$before" ]
 }
 
 for signal in TERM INT HUP; do
@@ -38,7 +46,7 @@ for signal in TERM INT HUP; do
     E2E_PIDS+=("$pid")
     wait_for "$(slow 10)" eval '[ "$(requests "stall$signal" ZZSM0)" -gt 10 ]' ||
         fail "SIG$signal: the logger does not poll"
-    wait_for "$(slow 20)" stopped_asking "stall$signal" ||
+    wait_for "$(slow 20)" blocked_in_write "$pid" "stall$signal" ||
         fail "SIG$signal: the output never filled up"
     kill -s "$signal" "$pid"
     wait_exit "$(slow 5)" "$pid"
