@@ -139,12 +139,14 @@ std::vector<MarkChange> LevelHistory::Marks(int64_t fromMs, int64_t toMs) const 
 std::vector<ClockStretch> LevelHistory::Stretches(int64_t fromMs, int64_t toMs) const {
     if (FStretches.Empty())
         return {};
-    size_t i = FStretches.FirstNotBefore([&](const ClockStretch& c) { return c.fromMs <= fromMs; });
-    // Before the oldest stretch kept, the oldest tells best.
-    std::vector<ClockStretch> stretches{{fromMs, FStretches[i > 0 ? i - 1 : 0].offsetMs}};
-    for (; i < FStretches.Size() && FStretches[i].fromMs < toMs; ++i)
-        if (FStretches[i].fromMs > fromMs)
-            stretches.push_back(FStretches[i]);
+    // The stretch in force at fromMs; before the oldest one kept (the first
+    // reading), the oldest tells best.
+    const size_t after =
+        FStretches.FirstNotBefore([&](const ClockStretch& c) { return c.fromMs <= fromMs; });
+    const size_t inForce = after > 0 ? after - 1 : 0;
+    std::vector<ClockStretch> stretches{{fromMs, FStretches[inForce].offsetMs}};
+    for (size_t i = inForce + 1; i < FStretches.Size() && FStretches[i].fromMs < toMs; ++i)
+        stretches.push_back(FStretches[i]);
     return stretches;
 }
 

@@ -254,6 +254,12 @@ TEST(LevelHistory, PlacedByTheSteadyClockWhateverTheWallClockDid) {
     EXPECT_EQ(stretches[1].offsetMs, first - kHour);
     EXPECT_EQ(stretches[2].fromMs, kSteady + 20 * kMinute);
     EXPECT_EQ(stretches[2].offsetMs, first + 23 * kHour);
+    // A span from before the first reading: the first stretch tells its
+    // start, and is no step.
+    const std::vector<ClockStretch> all = history.Stretches(kSteady - kHour, kSteady + kMinute);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].fromMs, kSteady - kHour);
+    EXPECT_EQ(all[0].offsetMs, first);
     // A drift under a second is no step.
     Reading drifted = At(now + 40 + offset + 900, -60, -60);
     drifted.steadyMs = now + 40;
