@@ -32,6 +32,7 @@ private slots:
     void failedStartShowsOneBox();
     void missingSettingsFile();
     void startStopAndStartAgain();
+    void linkTroubleIsTheNeedlesTooltip();
 };
 
 void MeterPollingTest::failedStartShowsOneBox_data() {
@@ -156,4 +157,26 @@ void MeterPollingTest::startStopAndStartAgain() {
 }
 
 METER_TEST_MAIN(MeterPollingTest)
+// What a link finds wrong while polling is the needle's tooltip, until a level
+// comes; no box.
+void MeterPollingTest::linkTroubleIsTheNeedlesTooltip() {
+    MeterStage stage(MeterSettings{});
+    QVERIFY(stage.Start());
+    TFormSmeter& m = *stage.meter;
+    QCOMPARE(m.PaintBoxSmeter->toolTip(), QString());
+
+    LinkInput refused;
+    refused.error = LinkError::LevelRefused;
+    refused.errorText = "rigctld answered RPRT -11 to l STRENGTH.";
+    m.TakeInput(refused);
+    QCOMPARE(m.PaintBoxSmeter->toolTip(),
+             QStringLiteral("rigctld answered RPRT -11 to l STRENGTH."));
+
+    LinkInput level;
+    level.levels = {{-73, 1000}};
+    m.TakeInput(level);
+    QCOMPARE(m.PaintBoxSmeter->toolTip(), QString());
+    QVERIFY(stage.errors.isEmpty());
+}
+
 #include "MeterPollingTest.moc"
