@@ -138,9 +138,14 @@ void TSmeterCore::WaitForConsole() {
         FOpenPending = false;
         if (FFirstOpen) {
             FFirstOpen = false;
-            AntButtonSynchOnClick();
-            ShowOpenError();
-            return;
+            const LinkError error = FLink->Error();
+            if (!KeepsTryingAtStart() ||
+                (error != LinkError::NoAnswer && error != LinkError::Network)) {
+                AntButtonSynchOnClick();
+                ShowOpenError();
+                return;
+            }
+            ReportLinkTrouble(error, FLink->ErrorText());
         }
         CloseCatPort();
     }

@@ -9,6 +9,7 @@
 #include "base/SteadyClock.h"
 #include "core/NeedleAngle.h"
 #include "core/PeakHold.h"
+#include "core/ReadingFeed.h"
 #include "history/LevelListener.h"
 #include "link/PortaSeriale.h"
 
@@ -116,10 +117,9 @@ public:
     void TakeReading(double level, int64_t unixMs = LinkClockMs());
     static constexpr double kLowestLevel = -200;
     static constexpr double kHighestLevel = 30;
-    // Told of every reading from now on; the listener must outlive its
-    // registration.
-    void AddLevelListener(LevelListener* listener);
-    void RemoveLevelListener(LevelListener* listener);
+    // Those told of every reading, and the antenna mark the readings carry.
+    TReadingFeed& Readings() { return FReadings; }
+    const TReadingFeed& Readings() const { return FReadings; }
     // FAvgStep := 2 to the power FAvgType.
     void DeriveAvgStep();
 
@@ -158,6 +158,11 @@ public:
     virtual std::string PortChoiceAdvice() const {
         return "Choose the port in Setup, on the CAT page.";
     }
+    // Whether a start whose open got no answer in time or found no network
+    // (a name service or network not up yet at boot) goes on trying about
+    // once a second, as after a lost link, telling why once through
+    // ShowLinkTrouble, instead of stopping with the error box.
+    virtual bool KeepsTryingAtStart() const { return false; }
 
     // --- State; values at creation ---
     int32_t FDragX = -1;
@@ -201,8 +206,6 @@ public:
     // is now, unsmoothed. kNoLevel while there is none (not polling, or the
     // needle resting for want of levels).
     double FLastReading = kNoLevel;
-    // The antenna mark ('A', 'B') that readings carry from now on; 0: none.
-    char FReadingTag = 0;
     double FNeedleAngle = kRestAngle;
     // Peak hold (the optional setting PeakHold; off when absent), fed by
     // SetLevel with the level shown and FClockMs's time, cleared when the
@@ -271,7 +274,7 @@ private:
     bool FRefusedThisOpen = false;
     void ClearLinkTrouble();
 
-    std::vector<LevelListener*> FLevelListeners;
+    TReadingFeed FReadings;
 
     bool FTerminated = false;
     std::string FQuietEndReason;

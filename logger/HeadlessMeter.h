@@ -33,6 +33,8 @@ public:
     void ShowLinkTrouble(const std::string& text) override;
     // The logger has no Setup dialog; its port is the one on its command line.
     std::string PortChoiceAdvice() const override { return {}; }
+    // Started at boot, the network may not be up yet.
+    bool KeepsTryingAtStart() const override { return true; }
 
 protected:
     void RepaintMeter() override {}
