@@ -36,7 +36,7 @@ void TSmeterCore::TakeReading(double level, int64_t unixMs) {
     FLastReading = level;
     ClearLinkTrouble();
     SetLevel(reading);
-    if (FLevelListeners.empty())
+    if (FReadings.Empty())
         return;
     Reading r;
     r.unixMs = unixMs;
@@ -44,18 +44,7 @@ void TSmeterCore::TakeReading(double level, int64_t unixMs) {
     r.receiver = FRxNumber == 2 ? 2 : 1;
     r.level = reading;
     r.smoothed = FAvgOn ? FLastLevel : reading;
-    r.tag = FReadingTag;
-    for (LevelListener* listener : FLevelListeners)
-        listener->LevelRead(r);
-}
-
-void TSmeterCore::AddLevelListener(LevelListener* listener) {
-    FLevelListeners.push_back(listener);
-}
-
-void TSmeterCore::RemoveLevelListener(LevelListener* listener) {
-    FLevelListeners.erase(std::remove(FLevelListeners.begin(), FLevelListeners.end(), listener),
-                          FLevelListeners.end());
+    FReadings.Tell(r);
 }
 
 void TSmeterCore::DeriveAvgStep() {

@@ -19,13 +19,13 @@ void Print(std::FILE* to, const std::string& text) {
 int Log(THeadlessMeter& meter, const LoggerOptions& options) {
     meter.Configure(options);
     LoggerOutput output(options.out);
-    meter.AddLevelListener(&output);
+    meter.Readings().Add(&output);
     int status = meter.Run(StopRequested(), options.seconds, [&output] {
         if (TakeReopenRequest())
             output.Reopen();
         return output.Tick();
     });
-    meter.RemoveLevelListener(&output);
+    meter.Readings().Remove(&output);
     output.Stop();
     // A reader that has gone (head has its rows) ends a filter as it wants.
     if (output.ReaderGone())

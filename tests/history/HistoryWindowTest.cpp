@@ -100,23 +100,23 @@ void HistoryWindowTest::KeysAndButtonsMarkTheReadings() {
     take(-50, 2); // unmarked
 
     QTest::keyClick(window, Qt::Key_A);
-    QCOMPARE(meter.FReadingTag, 'A');
+    QCOMPARE(meter.Readings().Mark(), 'A');
     take(-87.5, 3);
     QTest::keyClick(window, Qt::Key_B);
-    QCOMPARE(meter.FReadingTag, 'B');
+    QCOMPARE(meter.Readings().Mark(), 'B');
     take(-75.5, 2);
     take(-71.5, 2);
     QTest::keyClick(window, Qt::Key_C);
-    QCOMPARE(meter.FReadingTag, '\0');
+    QCOMPARE(meter.Readings().Mark(), '\0');
     take(-20, 4);
     // The buttons do as the keys.
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("markA")), Qt::LeftButton);
-    QCOMPARE(meter.FReadingTag, 'A');
+    QCOMPARE(meter.Readings().Mark(), 'A');
     QVERIFY(window->findChild<QPushButton*>(QStringLiteral("markA"))->isChecked());
     QVERIFY(!window->findChild<QPushButton*>(QStringLiteral("markB"))->isChecked());
     take(-87.5, 1);
     QTest::keyClick(window, Qt::Key_Escape);
-    QCOMPARE(meter.FReadingTag, '\0');
+    QCOMPARE(meter.Readings().Mark(), '\0');
     QVERIFY(!window->findChild<QPushButton*>(QStringLiteral("markA"))->isChecked());
 
     window->Refresh();
@@ -130,7 +130,7 @@ void HistoryWindowTest::KeysAndButtonsMarkTheReadings() {
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("markB")), Qt::LeftButton);
     QCOMPARE(Text(window, "markState"), QStringLiteral("readings marked B"));
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("markClear")), Qt::LeftButton);
-    QCOMPARE(meter.FReadingTag, '\0');
+    QCOMPARE(meter.Readings().Mark(), '\0');
 
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("resetComparison")),
                       Qt::LeftButton);
@@ -151,11 +151,11 @@ void HistoryWindowTest::KeysMarkWhereverTheFocusIs() {
         QVERIFY(focus);
         focus->setFocus();
         QTest::keyClick(focus, Qt::Key_A);
-        QCOMPARE(stage.meter->FReadingTag, 'A');
+        QCOMPARE(stage.meter->Readings().Mark(), 'A');
         QTest::keyClick(focus, Qt::Key_B);
-        QCOMPARE(stage.meter->FReadingTag, 'B');
+        QCOMPARE(stage.meter->Readings().Mark(), 'B');
         QTest::keyClick(focus, Qt::Key_C);
-        QCOMPARE(stage.meter->FReadingTag, '\0');
+        QCOMPARE(stage.meter->Readings().Mark(), '\0');
     }
     QCOMPARE(window->SpanMinutes(), 5);
 }

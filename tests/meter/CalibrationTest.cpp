@@ -31,7 +31,7 @@ TEST(Calibration, AReplyReadsWithTheCalibrationAdded) {
     ASSERT_TRUE(link.core.LinkFor(link.pty.slavePath()).Begin());
     link.core.FCalibrationDb = -6.5;
     ReadingLog log;
-    link.core.AddLevelListener(&log);
+    link.core.Readings().Add(&log);
 
     ASSERT_TRUE(link.Answer("ZZSM0080;"));
     link.core.ReadReply();
@@ -43,7 +43,7 @@ TEST(Calibration, AReplyReadsWithTheCalibrationAdded) {
     EXPECT_EQ(link.core.FLastReading, -100);
     ASSERT_EQ(link.core.repaints.size(), 1u);
     EXPECT_EQ(link.core.repaints[0], AngleForLevel(-106.5));
-    link.core.RemoveLevelListener(&log);
+    link.core.Readings().Remove(&log);
 }
 
 struct ClampCase {

@@ -348,15 +348,15 @@ TEST(LevelRecorder, ReadingsOfTheMeter) {
     ProbeCore core;
     LevelRecorder recorder;
     ASSERT_TRUE(recorder.Open(path));
-    core.AddLevelListener(&recorder);
+    core.Readings().Add(&recorder);
     core.FCalibrationDb = -2.5;
     core.FRxNumber = 2;
     core.FAvgOn = true;
     core.FAvgStep = 2;
-    core.FReadingTag = 'B';
+    core.Readings().SetMark('B');
     core.TakeReading(-70);
     core.TakeReading(-90); // the needle falls one step of 2 dB
-    core.RemoveLevelListener(&recorder);
+    core.Readings().Remove(&recorder);
     core.TakeReading(-50);
     recorder.Stop();
 

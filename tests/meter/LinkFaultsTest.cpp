@@ -52,7 +52,7 @@ TEST(LinkFaults, AnAnswerThatComesWithThePeersCloseIsTaken) {
     core.FPort = std::make_unique<TPortaSeriale>();
     core.FComPort = LoopbackName(listener.port());
     ReadingLog log;
-    core.AddLevelListener(&log);
+    core.Readings().Add(&log);
     core.AntButtonSynchClick();
     ASSERT_TRUE(core.FSynchOn);
 
@@ -70,7 +70,7 @@ TEST(LinkFaults, AnAnswerThatComesWithThePeersCloseIsTaken) {
         EXPECT_EQ(r.level, -73);
     EXPECT_TRUE(core.errorBoxes.empty());
     core.AntButtonSynchOnClick();
-    core.RemoveLevelListener(&log);
+    core.Readings().Remove(&log);
 }
 
 struct BoundCase {
@@ -105,7 +105,7 @@ TEST(LinkFaults, LevelsNoReceiverReportsAreNoLevels) {
         core.SetPeakHold(true);
         core.repaints.clear();
         ReadingLog log;
-        core.AddLevelListener(&log);
+        core.Readings().Add(&log);
         LinkInput input;
         input.levels = {{c.level, 1000}};
         core.TakeInput(input);
@@ -115,7 +115,7 @@ TEST(LinkFaults, LevelsNoReceiverReportsAreNoLevels) {
         EXPECT_EQ(core.PeakMarkAngle().has_value(), c.taken && c.level + c.calibration > -127);
         if (!c.taken)
             EXPECT_EQ(core.FNeedleAngle, kRestAngle);
-        core.RemoveLevelListener(&log);
+        core.Readings().Remove(&log);
     }
 }
 
@@ -134,7 +134,7 @@ TEST(LinkFaults, TheSMeterTextHasNoCeiling) {
 TEST(LinkFaults, TheFirstTwoReadingsEachCarryTheTimeOfTheirRequest) {
     MeterOnPty m;
     ReadingLog log;
-    m.core.AddLevelListener(&log);
+    m.core.Readings().Add(&log);
     const int64_t before = LinkClockMs();
     m.core.AntButtonSynchClick();
     ASSERT_EQ(m.Wire(6), "ZZSM0;");
@@ -153,7 +153,7 @@ TEST(LinkFaults, TheFirstTwoReadingsEachCarryTheTimeOfTheirRequest) {
     EXPECT_GE(log.readings[0].unixMs, before);
     EXPECT_LT(log.readings[1].unixMs, answered);
     m.core.AntButtonSynchOnClick();
-    m.core.RemoveLevelListener(&log);
+    m.core.Readings().Remove(&log);
 }
 
 const char kTurnedAway[] = "gqrx closed the connection without an answer: add this computer to "

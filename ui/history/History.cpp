@@ -27,11 +27,11 @@ void PlaceUnder(QWidget& window, const QWidget& meter) {
 } // namespace
 
 THistory::THistory(TSmeterCore& meter, QObject* parent) : QObject(parent), FMeter(meter) {
-    FMeter.AddLevelListener(this);
+    FMeter.Readings().Add(this);
 }
 
 THistory::~THistory() {
-    FMeter.RemoveLevelListener(this);
+    FMeter.Readings().Remove(this);
 }
 
 void THistory::LevelRead(const Reading& reading) {

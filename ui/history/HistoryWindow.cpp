@@ -171,7 +171,7 @@ void THistoryWindow::SetClock(std::function<int64_t()> steady, std::function<int
 }
 
 void THistoryWindow::SetMark(char tag) {
-    FMeter.FReadingTag = tag;
+    FMeter.Readings().SetMark(tag);
     Refresh();
 }
 
@@ -219,7 +219,7 @@ void THistoryWindow::Refresh() {
     FStatsB->setText(QString::fromStdString(MarkStatsText('B', FComparison.Of('B'))));
     FDifference->setText(QString::fromStdString(DifferenceText(FComparison.Difference())));
 
-    const char mark = FMeter.FReadingTag;
+    const char mark = FMeter.Readings().Mark();
     FMarkA->setChecked(mark == 'A');
     FMarkB->setChecked(mark == 'B');
     FMarkState->setText(mark == 'A' || mark == 'B'

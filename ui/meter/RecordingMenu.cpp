@@ -46,7 +46,7 @@ bool TRecording::Start(const std::string& path) {
             Qt::QueuedConnection);
     });
     FRecorder = std::move(recorder);
-    FMeter.AddLevelListener(FRecorder.get());
+    FMeter.Readings().Add(FRecorder.get());
     FTick->start();
     ShowState();
     return true;
@@ -55,7 +55,7 @@ bool TRecording::Start(const std::string& path) {
 void TRecording::Stop() {
     if (!FRecorder)
         return;
-    FMeter.RemoveLevelListener(FRecorder.get());
+    FMeter.Readings().Remove(FRecorder.get());
     FTick->stop();
     const std::unique_ptr<LevelRecorder> recorder = std::move(FRecorder);
     ShowState();
@@ -65,7 +65,7 @@ void TRecording::Stop() {
 
 void TRecording::Failed(int recording, const QString& text) {
     if (FRecorder && recording == FRecordingNumber) {
-        FMeter.RemoveLevelListener(FRecorder.get());
+        FMeter.Readings().Remove(FRecorder.get());
         FTick->stop();
         FRecorder.reset();
         ShowState();
