@@ -2,8 +2,6 @@
 
 #include "link/PortaSeriale.h"
 
-#include <utility>
-
 SerialLink::SerialLink(std::string name, TPortaSeriale& port)
     : CatLink(std::move(name)), FPort(port), FHandle(INVALID_HANDLE_VALUE) {}
 
@@ -12,14 +10,11 @@ SerialLink::~SerialLink() {
 }
 
 // A port that keeps its own line settings is still polled: the console may
-// well answer at them. A reply begun before a hang-up is gone with the
-// device; one begun before a close by the stop is kept, and spoils the first
-// reply after the next start, as it always has.
+// well answer at them. A reply begun on the last open is forgotten.
 bool SerialLink::Begin() {
     Close();
     ClearError();
-    if (std::exchange(FHungUp, false))
-        FReplies.Reset();
+    FReplies.Reset();
     if (!FPort.Open(Name(), FHandle)) {
         Fail(FPort.OpenError(), FPort.OpenFailure());
         return false;
@@ -76,7 +71,5 @@ void SerialLink::Read(LinkInput& input) {
 }
 
 bool SerialLink::Lost() {
-    const bool lost = FPort.LinkLost(FHandle);
-    FHungUp = FHungUp || lost;
-    return lost;
+    return FPort.LinkLost(FHandle);
 }

@@ -28,5 +28,4 @@ private:
     TPortaSeriale& FPort;
     PortHandle FHandle;
     CatReplies FReplies{false};
-    bool FHungUp = false; // Lost() said so since the last Begin
 };

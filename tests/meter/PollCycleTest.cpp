@@ -260,8 +260,10 @@ TEST(PollStop, ParksTheNeedleAtOnceAndFreesThePort) {
 }
 
 // The start of a reply is left over at the stop, read and held by the link or
-// still waiting in the port's queue. After the next start it runs into the first
-// full reply, which then does not count; the replies after it do.
+// still waiting in the port's queue. A start makes the link anew, which
+// forgets what the old one held: the first full reply counts. A fragment
+// still in the queue runs into the first full reply, which then does not
+// count; the replies after it do.
 TEST(PollStop, LeftoverFragmentDoesNotMoveTheNeedleAfterARestart) {
     for (const bool readBeforeStop : {true, false}) {
         SCOPED_TRACE(readBeforeStop ? "fragment held by the link" : "fragment in the queue");
@@ -281,10 +283,11 @@ TEST(PollStop, LeftoverFragmentDoesNotMoveTheNeedleAfterARestart) {
         m.core.AntButtonSynchClick();
         ASSERT_TRUE(m.core.FSynchOn);
         ASSERT_EQ(m.Wire(6), "ZZSM0;");
+        const size_t spoiled = readBeforeStop ? 0 : 1;
         SendAnswerRead(m, "ZZSM0134;");
-        EXPECT_EQ(m.core.repaints.size(), parked);
+        EXPECT_EQ(m.core.repaints.size(), parked + 1 - spoiled);
         SendAnswerRead(m, "ZZSM0174;");
-        EXPECT_EQ(m.core.repaints.size(), parked + 1);
+        EXPECT_EQ(m.core.repaints.size(), parked + 2 - spoiled);
         EXPECT_EQ(m.core.FNeedleAngle, AngleForLevel(-53));
         m.core.AntButtonSynchOnClick();
     }
