@@ -3,6 +3,8 @@
 // the ones the Calibrate dialog and the Setup field show.
 #pragma once
 
+#include "core/NeedleAngle.h"
+
 #include <string>
 
 // The calibration goes from -kCalibrationLimitDb to +kCalibrationLimitDb dB,
@@ -45,3 +47,25 @@ struct CalibrationEntry {
     std::string shown; // the text the field shows for db
 };
 CalibrationEntry ReadCalibrationEntry(const std::string& text);
+
+// The calibration in force: dB added to every reading before smoothing (the
+// optional setting CalibrationDb; 0 when absent), and the reading it was
+// last added to.
+class TCalibration {
+public:
+    double Db() const { return FDb; }
+    void SetDb(double db) { FDb = db; }
+    // The level of a link as the meter shows it.
+    double Of(double level) const { return level + FDb; }
+
+    // The last level a link gave, before the calibration: what the reading
+    // is now, unsmoothed. kNoLevel while there is none (not polling, or the
+    // needle resting for want of levels).
+    double LastReading() const { return FReading; }
+    void Took(double level) { FReading = level; }
+    void Forget() { FReading = kNoLevel; }
+
+private:
+    double FDb = 0;
+    double FReading = kNoLevel;
+};

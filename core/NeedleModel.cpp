@@ -30,10 +30,10 @@ void TSmeterCore::SetLevel(double level) {
 // Every reading of every link comes here: the calibration added, then the
 // smoothing, then those who record or chart the readings are told.
 void TSmeterCore::TakeReading(double level, int64_t unixMs) {
-    const double reading = level + FCalibrationDb;
+    const double reading = FCalibration.Of(level);
     if (!(reading >= kLowestLevel && reading <= kHighestLevel))
         return;
-    FLastReading = level;
+    FCalibration.Took(level);
     ClearLinkTrouble();
     SetLevel(reading);
     if (FReadings.Empty())

@@ -1,9 +1,9 @@
 #include "core/OptionalSettings.h"
 
-#include "history/LevelCsv.h"
+#include "base/DecimalText.h"
 #include "base/NumberText.h"
 #include "core/SmeterCore.h"
-#include "base/DecimalText.h"
+#include "history/LevelCsv.h"
 
 namespace {
 
@@ -23,11 +23,11 @@ std::optional<std::string> ValueOfLine(const std::string& line, const std::strin
 }
 
 void ReadCalibration(TSmeterCore& meter, const std::optional<std::string>& text) {
-    meter.FCalibrationDb = text ? CalibrationOf(*text).value_or(0.0) : 0.0;
+    meter.FCalibration.SetDb(text ? CalibrationOf(*text).value_or(0.0) : 0.0);
 }
 
 std::string WrittenCalibration(const TSmeterCore& meter) {
-    return CalibrationText(meter.FCalibrationDb);
+    return CalibrationText(meter.FCalibration.Db());
 }
 
 // PeakHold: 1 switches it on; 0, anything else or no line leave it off.

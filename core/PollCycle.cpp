@@ -26,7 +26,7 @@ void TSmeterCore::AntButtonSynchClick() {
     if (FRxNumber == 1 || FRxNumber == 2)
         FRequestReceiver = FRxNumber;
     FLastLevel = kNoLevel;
-    FLastReading = kNoLevel;
+    FCalibration.Forget();
     DeriveAvgStep();
     SetPollInterval(FCatInterval);
     FPollPhase = 0;
@@ -47,7 +47,7 @@ void TSmeterCore::AntButtonSynchOnClick() {
     UpdateFace();
     SetPollTimer(false);
     FLastLevel = kNoLevel;
-    FLastReading = kNoLevel;
+    FCalibration.Forget();
     FPeakHold.Clear();
     SetLevel(-140);
     CloseCatPort();
@@ -111,7 +111,7 @@ void TSmeterCore::RestNeedle() {
         return;
     FResting = true;
     FLastLevel = kNoLevel;
-    FLastReading = kNoLevel;
+    FCalibration.Forget();
     FPeakHold.Clear();
     SetLevel(-140);
     FLastLevel = kNoLevel;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/SteadyClock.h"
+#include "core/Calibration.h"
 #include "core/NeedleAngle.h"
 #include "core/PeakHold.h"
 #include "core/ReadingFeed.h"
@@ -110,7 +111,7 @@ public:
     // Smooths (while FAvgOn), sets FNeedleAngle, repaints the meter at once
     // (inside ReadReply: once that has taken every reply).
     void SetLevel(double level);
-    // A reading from a link, measured at unixMs: FCalibrationDb added,
+    // A reading from a link, measured at unixMs: FCalibration added,
     // SetLevel, and the level listeners told. A level outside what a
     // receiver can report (kLowestLevel to kHighestLevel after the
     // calibration) is no level: an answer to another question, or garbage.
@@ -199,13 +200,8 @@ public:
     int32_t FNeedleBlue = 128;
     int32_t FAvgType = 1;
     int32_t FAvgStep = 2;
-    // dB added to every reading before smoothing (the optional setting
-    // CalibrationDb; 0 when absent).
-    double FCalibrationDb = 0;
-    // The last level a link gave, before the calibration: what the reading
-    // is now, unsmoothed. kNoLevel while there is none (not polling, or the
-    // needle resting for want of levels).
-    double FLastReading = kNoLevel;
+    // The calibration in force and the reading now (Calibration.h).
+    TCalibration FCalibration;
     double FNeedleAngle = kRestAngle;
     // Peak hold (the optional setting PeakHold; off when absent), fed by
     // SetLevel with the level shown and FClockMs's time, cleared when the

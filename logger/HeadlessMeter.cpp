@@ -13,7 +13,7 @@ void THeadlessMeter::Configure(const LoggerOptions& options) {
     FComPort = options.port;
     FRxNumber = options.receiver;
     FCatInterval = options.intervalMs;
-    FCalibrationDb = options.calibrationDb;
+    FCalibration.SetDb(options.calibrationDb);
 }
 
 namespace {

@@ -89,7 +89,7 @@ void HistoryWindowTest::KeysAndButtonsMarkTheReadings() {
     MeterStage stage;
     QVERIFY(stage.Start());
     TFormSmeter& meter = *stage.meter;
-    meter.FCalibrationDb = 2.5;
+    meter.FCalibration.SetDb(2.5);
     meter.FAvgOn = true; // the smoothed level lags; the statistics do not
     THistoryWindow* window = meter.History->Show();
     QVERIFY(QTest::qWaitForWindowExposed(window));

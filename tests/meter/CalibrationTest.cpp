@@ -29,7 +29,7 @@ TEST(Calibration, AReplyReadsWithTheCalibrationAdded) {
     MeterOnPty link;
     ASSERT_TRUE(link.pty.ok());
     ASSERT_TRUE(link.core.LinkFor(link.pty.slavePath()).Begin());
-    link.core.FCalibrationDb = -6.5;
+    link.core.FCalibration.SetDb(-6.5);
     ReadingLog log;
     link.core.Readings().Add(&log);
 
@@ -40,7 +40,7 @@ TEST(Calibration, AReplyReadsWithTheCalibrationAdded) {
     EXPECT_EQ(log.readings[0].level, -106.5);
     EXPECT_EQ(link.core.FNeedleAngle, AngleForLevel(-106.5));
     EXPECT_NE(link.core.FNeedleAngle, AngleForLevel(-100));
-    EXPECT_EQ(link.core.FLastReading, -100);
+    EXPECT_EQ(link.core.FCalibration.LastReading(), -100);
     ASSERT_EQ(link.core.repaints.size(), 1u);
     EXPECT_EQ(link.core.repaints[0], AngleForLevel(-106.5));
     link.core.Readings().Remove(&log);
@@ -67,14 +67,14 @@ TEST(Calibration, TheDialClampsAfterTheOffset) {
     for (const ClampCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.level) + " dBm " + std::to_string(c.calibration) + " dB");
         QuietCore core;
-        core.FCalibrationDb = c.calibration;
+        core.FCalibration.SetDb(c.calibration);
         LinkInput input;
         input.levels = {{c.level, 0}};
         core.TakeInput(input);
         EXPECT_EQ(core.FNeedleAngle, c.angle);
         EXPECT_GE(core.FNeedleAngle, kRestAngle);
         EXPECT_LE(core.FNeedleAngle, kEndAngle);
-        EXPECT_EQ(core.FLastReading, c.level);
+        EXPECT_EQ(core.FCalibration.LastReading(), c.level);
     }
 }
 
@@ -83,7 +83,7 @@ TEST(Calibration, TheDialClampsAfterTheOffset) {
 TEST(Calibration, TheReadingNowIsGoneWhenPollingStopsOrRests) {
     MeterOnPty link;
     ProbeCore& core = link.core;
-    EXPECT_EQ(core.FLastReading, kNoLevel);
+    EXPECT_EQ(core.FCalibration.LastReading(), kNoLevel);
     // One reading's two ticks: the request, then the reply read.
     const auto tick = [&](const std::string& reply) {
         core.Timer_CATTimer();
@@ -97,20 +97,20 @@ TEST(Calibration, TheReadingNowIsGoneWhenPollingStopsOrRests) {
     ASSERT_TRUE(core.FSynchOn);
     link.Wire(6); // the start's own request, left unanswered
     tick("ZZSM0134;");
-    EXPECT_EQ(core.FLastReading, -73);
+    EXPECT_EQ(core.FCalibration.LastReading(), -73);
     tick("ZZSM0080;");
-    EXPECT_EQ(core.FLastReading, -100);
+    EXPECT_EQ(core.FCalibration.LastReading(), -100);
 
     // Quiet for longer than the limit: the needle rests, no reading now.
     for (int ms = 0; ms <= TSmeterCore::kQuietLimitMs; ms += 2 * core.FCatInterval)
         tick("");
     EXPECT_EQ(core.FNeedleAngle, kRestAngle);
-    EXPECT_EQ(core.FLastReading, kNoLevel);
+    EXPECT_EQ(core.FCalibration.LastReading(), kNoLevel);
 
     tick("ZZSM0080;");
-    EXPECT_EQ(core.FLastReading, -100);
+    EXPECT_EQ(core.FCalibration.LastReading(), -100);
     core.AntButtonSynchOnClick();
-    EXPECT_EQ(core.FLastReading, kNoLevel);
+    EXPECT_EQ(core.FCalibration.LastReading(), kNoLevel);
 }
 
 struct PlanCase {

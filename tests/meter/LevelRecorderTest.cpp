@@ -349,7 +349,7 @@ TEST(LevelRecorder, ReadingsOfTheMeter) {
     LevelRecorder recorder;
     ASSERT_TRUE(recorder.Open(path));
     core.Readings().Add(&recorder);
-    core.FCalibrationDb = -2.5;
+    core.FCalibration.SetDb(-2.5);
     core.FRxNumber = 2;
     core.FAvgOn = true;
     core.FAvgStep = 2;

@@ -101,7 +101,7 @@ TEST(LinkFaults, LevelsNoReceiverReportsAreNoLevels) {
     for (const BoundCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.level) + " dBm " + std::to_string(c.calibration) + " dB");
         ProbeCore core;
-        core.FCalibrationDb = c.calibration;
+        core.FCalibration.SetDb(c.calibration);
         core.SetPeakHold(true);
         core.repaints.clear();
         ReadingLog log;
@@ -111,7 +111,7 @@ TEST(LinkFaults, LevelsNoReceiverReportsAreNoLevels) {
         core.TakeInput(input);
         EXPECT_EQ(log.readings.size(), c.taken ? 1u : 0u);
         EXPECT_EQ(core.repaints.size(), c.taken ? 1u : 0u);
-        EXPECT_EQ(core.FLastReading, c.taken ? c.level : kNoLevel);
+        EXPECT_EQ(core.FCalibration.LastReading(), c.taken ? c.level : kNoLevel);
         EXPECT_EQ(core.PeakMarkAngle().has_value(), c.taken && c.level + c.calibration > -127);
         if (!c.taken)
             EXPECT_EQ(core.FNeedleAngle, kRestAngle);

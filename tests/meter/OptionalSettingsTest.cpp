@@ -65,7 +65,7 @@ TEST_F(OptionalSettingsTest, FilesWithoutTheKeySaveByteForByte) {
         SCOPED_TRACE(bytes);
         WriteBytes(kConfig, bytes);
         auto core = Loaded();
-        EXPECT_EQ(core->FCalibrationDb, 0);
+        EXPECT_EQ(core->FCalibration.Db(), 0);
         ASSERT_TRUE(core->SaveConfig());
         EXPECT_EQ(ReadBytes(kConfig), bytes);
         // The eight keys changed and saved: still no calibration line.
@@ -82,21 +82,21 @@ TEST_F(OptionalSettingsTest, TheKeyIsAddedAsTheLastLineOnceSet) {
     auto core = Loaded();
 
     // Set and set back before a save: nothing to add.
-    core->FCalibrationDb = 4.5;
-    core->FCalibrationDb = 0;
+    core->FCalibration.SetDb(4.5);
+    core->FCalibration.SetDb(0);
     ASSERT_TRUE(core->SaveConfig());
     EXPECT_EQ(ReadBytes(kConfig), before);
 
-    core->FCalibrationDb = -33;
+    core->FCalibration.SetDb(-33);
     ASSERT_TRUE(core->SaveConfig());
     EXPECT_EQ(ReadBytes(kConfig), before + "CalibrationDb=-33.0;\r\n");
     // Saved again: one line, not a second one.
     ASSERT_TRUE(core->SaveConfig());
     EXPECT_EQ(ReadBytes(kConfig), before + "CalibrationDb=-33.0;\r\n");
-    EXPECT_EQ(Loaded()->FCalibrationDb, -33);
+    EXPECT_EQ(Loaded()->FCalibration.Db(), -33);
 
     // Set back to none after it was written: the line says so.
-    core->FCalibrationDb = 0;
+    core->FCalibration.SetDb(0);
     ASSERT_TRUE(core->SaveConfig());
     EXPECT_EQ(ReadBytes(kConfig), before + "CalibrationDb=0.0;\r\n");
 }
@@ -107,13 +107,13 @@ TEST_F(OptionalSettingsTest, AnExistingLineIsRewrittenInPlace) {
     lines.push_back("# last line");
     WriteBytes(kConfig, Text(lines));
     auto core = Loaded();
-    EXPECT_EQ(core->FCalibrationDb, 5.0);
+    EXPECT_EQ(core->FCalibration.Db(), 5.0);
 
-    core->FCalibrationDb = -6.5;
+    core->FCalibration.SetDb(-6.5);
     ASSERT_TRUE(core->SaveConfig());
     lines[3] = "  CalibrationDb=-6.5; at the antenna";
     EXPECT_EQ(ReadBytes(kConfig), Text(lines));
-    EXPECT_EQ(Loaded()->FCalibrationDb, -6.5);
+    EXPECT_EQ(Loaded()->FCalibration.Db(), -6.5);
 }
 
 struct ValueCase {
@@ -142,11 +142,11 @@ TEST_F(OptionalSettingsTest, ValuesThatDoNotServeCountAsAbsent) {
         const std::string bytes = ExampleWith({line});
         WriteBytes(kConfig, bytes);
         auto core = Loaded();
-        EXPECT_EQ(core->FCalibrationDb, c.db.value_or(0.0));
+        EXPECT_EQ(core->FCalibration.Db(), c.db.value_or(0.0));
         ASSERT_TRUE(core->SaveConfig());
         EXPECT_EQ(ReadBytes(kConfig), bytes);
 
-        core->FCalibrationDb = 42;
+        core->FCalibration.SetDb(42);
         ASSERT_TRUE(core->SaveConfig());
         EXPECT_EQ(ReadBytes(kConfig), ExampleWith({"CalibrationDb=42.0;"}));
     }
@@ -194,7 +194,7 @@ TEST_F(TwoCopiesCalibrate, EachKeepsTheOthersChange) {
         Start();
         ProbeCore& setter = rx2Sets ? *rx2 : *rx1;
         ProbeCore& other = rx2Sets ? *rx1 : *rx2;
-        setter.FCalibrationDb = -6.5;
+        setter.FCalibration.SetDb(-6.5);
         ASSERT_TRUE(setter.SaveConfig());
         // The other copy changes another setting and saves.
         other.FCatInterval = 40;
@@ -210,9 +210,9 @@ TEST_F(TwoCopiesCalibrate, EachKeepsTheOthersChange) {
 TEST_F(TwoCopiesCalibrate, TheLaterCalibrationWins) {
     WriteBytes(kConfig, Text(ExampleLines()));
     Start();
-    rx1->FCalibrationDb = 3;
+    rx1->FCalibration.SetDb(3);
     ASSERT_TRUE(rx1->SaveConfig());
-    rx2->FCalibrationDb = -12.5;
+    rx2->FCalibration.SetDb(-12.5);
     ASSERT_TRUE(rx2->SaveConfig());
     CloseBoth(/*rx2First=*/false);
     Lines expected = ExampleLines();

@@ -379,7 +379,7 @@ protected:
 // the needle rests, as for a silent console, and moves again with the
 // receiver started.
 TEST_F(GqrxPolling, NeedleFollowsTheLevelPlusTheCalibrationAndRestsWhileStopped) {
-    core.FCalibrationDb = 100.0;
+    core.FCalibration.SetDb(100.0);
     Start();
     gqrx->level = "-140.0";
     EXPECT_TRUE(TicksUntilAngle(AngleForLevel(-40.0)));

@@ -159,7 +159,7 @@ void SetupCalibrationTest::okAppliesAndSaves() {
 
     QVERIFY(!setup.isVisible());
     QCOMPARE(setup.result(), int(QDialog::Accepted));
-    QCOMPARE(stage.meter->FCalibrationDb, applied);
+    QCOMPARE(stage.meter->FCalibration.Db(), applied);
     QCOMPARE(stage.SettingsFile(), before + added);
 }
 
@@ -213,7 +213,7 @@ void SetupCalibrationTest::okShowsWhatCannotBeApplied() {
     QVERIFY(setup.LabeledEditCalibration->hasFocus());
     QCOMPARE(setup.LabeledEditCalibration->text(), shown);
     QCOMPARE(setup.LabeledEditCalibration->selectedText(), shown);
-    QCOMPARE(stage.meter->FCalibrationDb, 0.0);
+    QCOMPARE(stage.meter->FCalibration.Db(), 0.0);
     QCOMPARE(stage.SettingsFile(), before);
 
     if (!retyped.isEmpty()) {
@@ -225,7 +225,7 @@ void SetupCalibrationTest::okShowsWhatCannotBeApplied() {
     }
     ok();
     QVERIFY(!setup.isVisible());
-    QCOMPARE(stage.meter->FCalibrationDb, applied);
+    QCOMPARE(stage.meter->FCalibration.Db(), applied);
     QVERIFY(stage.SettingsFile().contains(
         "CalibrationDb=" + QByteArray::fromStdString(CalibrationText(applied)) + ";"));
 }
@@ -240,7 +240,7 @@ void SetupCalibrationTest::cancelAppliesNothing() {
     EditCalibration(setup, QStringLiteral("-20"));
     QTest::keyClick(setup.LabeledEditCalibration, Qt::Key_Escape);
     QVERIFY(!setup.isVisible());
-    QCOMPARE(stage.meter->FCalibrationDb, 3.5);
+    QCOMPARE(stage.meter->FCalibration.Db(), 3.5);
     QCOMPARE(stage.SettingsFile(), before);
     // The next showing loads the meter's value again.
     setup.show();

@@ -101,7 +101,7 @@ void CalibrateDialogTest::s9IsOfferedAndEnterApplies() {
     QTest::keyClick(dialog.EditLevel, Qt::Key_Return);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(stage.meter->FCalibrationDb, 12.0);
+    QCOMPARE(stage.meter->FCalibration.Db(), 12.0);
     QCOMPARE(stage.SettingsFile(), before + "CalibrationDb=12.0;\r\n");
 
     // The next reading shows S9.
@@ -127,7 +127,7 @@ void CalibrateDialogTest::aTypedLevelApplies() {
     QFETCH(double, applied);
     MeterStage stage;
     QVERIFY(stage.Start());
-    stage.meter->FCalibrationDb = before;
+    stage.meter->FCalibration.SetDb(before);
     stage.meter->TakeReading(raw);
     TCalibrateDialog dialog(*stage.meter, stage.meter.get());
     QVERIFY(ShowActive(dialog));
@@ -135,7 +135,7 @@ void CalibrateDialogTest::aTypedLevelApplies() {
     QVERIFY(dialog.LabelOutcome->text().contains(QString::fromStdString(SignedDb(applied))));
     QTest::mouseClick(dialog.ButtonOk, Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(stage.meter->FCalibrationDb, applied);
+    QCOMPARE(stage.meter->FCalibration.Db(), applied);
     QVERIFY(stage.SettingsFile().contains("CalibrationDb=" +
                                           QByteArray::fromStdString(CalibrationText(applied))));
 }
@@ -178,7 +178,7 @@ void CalibrateDialogTest::nothingToApply() {
     QTest::keyClick(dialog.EditLevel, Qt::Key_Return);
     QVERIFY(!dialog.ButtonOkClick());
     QVERIFY(dialog.isVisible());
-    QCOMPARE(stage.meter->FCalibrationDb, 0.0);
+    QCOMPARE(stage.meter->FCalibration.Db(), 0.0);
     QCOMPARE(stage.SettingsFile(), before);
 }
 
@@ -196,7 +196,7 @@ void CalibrateDialogTest::followsTheReadingWhileShown() {
     QVERIFY(dialog.LabelReading->text().contains(QStringLiteral("-97.0 dBm, S5")));
     QVERIFY(dialog.LabelOutcome->text().contains(QStringLiteral("+24.0 dB")));
 
-    stage.meter->FLastReading = kNoLevel;
+    stage.meter->FCalibration.Forget();
     QVERIFY(QTest::qWaitFor([&] { return !dialog.ButtonOk->isEnabled(); }));
     QVERIFY(dialog.LabelReading->text().startsWith(QStringLiteral("No reading now")));
 }
@@ -247,7 +247,7 @@ void CalibrateDialogTest::theReadingIsToldAsItIs() {
     MeterStage stage;
     QVERIFY(stage.Start());
     stage.meter->FComPort = port.toStdString();
-    stage.meter->FCalibrationDb = calibration;
+    stage.meter->FCalibration.SetDb(calibration);
     if (raw > kNoLevel)
         stage.meter->TakeReading(raw);
     stage.meter->FSynchOn = polling;
@@ -274,11 +274,11 @@ void CalibrateDialogTest::theReadingAtTheClickCounts() {
 
     stage.meter->TakeReading(-80);
     QVERIFY(dialog.ButtonOkClick());
-    QCOMPARE(stage.meter->FCalibrationDb, 7.0);
+    QCOMPARE(stage.meter->FCalibration.Db(), 7.0);
 
-    stage.meter->FLastReading = kNoLevel;
+    stage.meter->FCalibration.Forget();
     QVERIFY(!dialog.ButtonOkClick());
-    QCOMPARE(stage.meter->FCalibrationDb, 7.0);
+    QCOMPARE(stage.meter->FCalibration.Db(), 7.0);
 }
 
 void CalibrateDialogTest::escapeAppliesNothing() {
@@ -295,7 +295,7 @@ void CalibrateDialogTest::escapeAppliesNothing() {
     QTest::keyClick(dialog.EditLevel, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(stage.meter->FCalibrationDb, 0.0);
+    QCOMPARE(stage.meter->FCalibration.Db(), 0.0);
     QCOMPARE(stage.SettingsFile(), before);
 }
 

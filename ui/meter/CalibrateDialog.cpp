@@ -69,7 +69,7 @@ TCalibrateDialog::TCalibrateDialog(TSmeterCore& meter, QWidget* meterWindow)
 }
 
 CalibrationPlan TCalibrateDialog::Plan() const {
-    return PlanCalibration(FMeter.FLastReading, FMeter.FCalibrationDb,
+    return PlanCalibration(FMeter.FCalibration.LastReading(), FMeter.FCalibration.Db(),
                            EditLevel->text().toStdString(),
                            SourceOfPort(FMeter.FSynchOn, FMeter.FComPort));
 }
@@ -88,7 +88,7 @@ bool TCalibrateDialog::ButtonOkClick() {
         Refresh();
         return false;
     }
-    FMeter.FCalibrationDb = plan.newDb;
+    FMeter.FCalibration.SetDb(plan.newDb);
     FMeter.SaveConfig();
     return true;
 }

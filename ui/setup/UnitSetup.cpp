@@ -3,8 +3,8 @@
 #include "base/NumberText.h"
 #include "core/Calibration.h"
 #include "core/OptionalSettings.h"
-#include "link/PortList.h"
 #include "core/SmeterCore.h"
+#include "link/PortList.h"
 #include "ui/setup/RadioGroup.h"
 #include "ui/setup/SetupRules.h"
 
@@ -162,9 +162,9 @@ void TFormSetup::FormShow() {
     FIntervalChanged = false;
     RadioGroupRTX->SetItemIndex(FMeter.FRxNumber - 1);
     LabeledEditCalibration->setText(
-        FMeter.FCalibrationDb == 0
+        FMeter.FCalibration.Db() == 0
             ? QString()
-            : QString::fromStdString(CalibrationText(FMeter.FCalibrationDb)));
+            : QString::fromStdString(CalibrationText(FMeter.FCalibration.Db())));
     FCalibrationChanged = false;
     RadioGroupAutoSynch->SetItemIndex(FMeter.FAutoSynch);
     TrackBarAvgType->setValue(FMeter.FAvgType);
@@ -332,7 +332,7 @@ bool TFormSetup::ButtonOkClick() {
     FMeter.FAutoSynch = RadioGroupAutoSynch->ItemIndex();
     FMeter.FAvgType = TrackBarAvgType->value();
     FMeter.FComPort = ChosenPort();
-    FMeter.FCalibrationDb = calibration.db;
+    FMeter.FCalibration.SetDb(calibration.db);
     FMeter.UpdateFace();
     FMeter.SaveConfig();
     return true;
