@@ -18,7 +18,7 @@ void TSmeterCore::SetLevel(double level) {
         FLastLevel = level;
     }
     FNeedleAngle = AngleForLevel(level);
-    if (FPeakHoldOn)
+    if (FPeakHold.On())
         FPeakHold.Take(level, FClockMs());
     FLevelTaken = true;
     if (FReadingReplies)

@@ -33,11 +33,11 @@ std::string WrittenCalibration(const TSmeterCore& meter) {
 // PeakHold: 1 switches it on; 0, anything else or no line leave it off.
 void ReadPeakHold(TSmeterCore& meter, const std::optional<std::string>& text) {
     long long value = 0;
-    meter.FPeakHoldOn = text && ParseDecimal(*text, value) && value == 1;
+    meter.FPeakHold.Switch(text && ParseDecimal(*text, value) && value == 1);
 }
 
 std::string WrittenPeakHold(const TSmeterCore& meter) {
-    return meter.FPeakHoldOn ? "1" : "0";
+    return meter.FPeakHold.On() ? "1" : "0";
 }
 
 } // namespace

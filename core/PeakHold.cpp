@@ -22,13 +22,12 @@ double TPeakHold::Falling(int64_t nowMs) const {
 // --- The meter's side ---
 
 void TSmeterCore::SetPeakHold(bool on) {
-    FPeakHoldOn = on;
-    FPeakHold.Clear();
+    FPeakHold.Switch(on);
     RepaintMeter();
 }
 
 std::optional<double> TSmeterCore::PeakMarkAngle() const {
-    if (!FPeakHoldOn || !FPeakHold.Peak())
+    if (!FPeakHold.On() || !FPeakHold.Peak())
         return std::nullopt;
     // A peak below the scale's first mark is the needle at rest: no mark.
     const double angle = AngleForLevel(*FPeakHold.Peak());

@@ -203,10 +203,9 @@ public:
     // The calibration in force and the reading now (Calibration.h).
     TCalibration FCalibration;
     double FNeedleAngle = kRestAngle;
-    // Peak hold (the optional setting PeakHold; off when absent), fed by
-    // SetLevel with the level shown and FClockMs's time, cleared when the
-    // needle rests or stops.
-    bool FPeakHoldOn = false;
+    // Peak hold, its switch and its peak: fed by SetLevel with the level
+    // shown and FClockMs's time while on, cleared when the needle rests or
+    // stops.
     TPeakHold FPeakHold;
     int64_t (*FClockMs)() = SteadyMs;
 

@@ -217,7 +217,7 @@ TEST(PeakHoldSetting, ReadFromTheFile) {
         TempFolder folder;
         QuietCore meter;
         Load(meter, ExampleText() + row.line);
-        EXPECT_EQ(meter.FPeakHoldOn, row.on);
+        EXPECT_EQ(meter.FPeakHold.On(), row.on);
     }
 }
 
@@ -249,7 +249,7 @@ TEST(PeakHoldSetting, SwitchingAddsOrRewritesTheKey) {
     // Another copy reads the choice back.
     QuietCore next;
     Load(next, ExampleText() + " PeakHold=1; kept\r\n");
-    EXPECT_TRUE(next.FPeakHoldOn);
+    EXPECT_TRUE(next.FPeakHold.On());
     next.SetPeakHold(false);
     ASSERT_TRUE(next.SaveConfig());
     EXPECT_EQ(ReadBytes(kConfig), ExampleText() + " PeakHold=0; kept\r\n");

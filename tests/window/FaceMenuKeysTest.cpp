@@ -87,14 +87,14 @@ void FaceMenuKeysTest::keysWorkOnTheFace() {
     MeterStage stage;
     QVERIFY(stage.Start());
     QVERIFY(ShowActive(*stage.meter));
-    QVERIFY(!stage.meter->FPeakHoldOn);
+    QVERIFY(!stage.meter->FPeakHold.On());
     QVERIFY(!stage.meter->FaceMenu->Menu()->isVisible());
 
     const QString modal = ModalOpenedBy([&] { QTest::keyClick(stage.meter.get(), Qt::Key(key)); });
     QString seen = modal;
     if (THistoryWindow* history = stage.meter->History->Window(); history && history->isVisible())
         seen = QStringLiteral("history shown");
-    if (stage.meter->FPeakHoldOn)
+    if (stage.meter->FPeakHold.On())
         seen = QStringLiteral("peak hold on");
     QCOMPARE(seen, outcome);
 }

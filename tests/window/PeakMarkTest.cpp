@@ -239,11 +239,11 @@ void PeakMarkTest::menuSwitchesItAndTheFileKeepsIt() {
     QVERIFY(entry);
     QVERIFY(entry->isCheckable());
     QVERIFY(!entry->isChecked());
-    QVERIFY(!m.FPeakHoldOn);
+    QVERIFY(!m.FPeakHold.On());
     const QByteArray before = stage.SettingsFile();
 
     entry->trigger();
-    QVERIFY(m.FPeakHoldOn);
+    QVERIFY(m.FPeakHold.On());
     QCOMPARE(stage.SettingsFile(), before + "PeakHold=1;\r\n");
     m.SetLevel(-60);
     m.SetLevel(-100);
@@ -254,7 +254,7 @@ void PeakMarkTest::menuSwitchesItAndTheFileKeepsIt() {
         // with the entry checked.
         std::unique_ptr<TFormSmeter> next = stage.NextCopy();
         QVERIFY(next->Run());
-        QVERIFY(next->FPeakHoldOn);
+        QVERIFY(next->FPeakHold.On());
         next->SetLevel(-60);
         next->SetLevel(-100);
         next->FaceMenu->Popup(next->mapToGlobal(QPoint(100, 100)));
@@ -265,7 +265,7 @@ void PeakMarkTest::menuSwitchesItAndTheFileKeepsIt() {
     }
 
     entry->trigger();
-    QVERIFY(!m.FPeakHoldOn);
+    QVERIFY(!m.FPeakHold.On());
     QVERIFY(!m.PeakMarkAngle());
     QCOMPARE(stage.SettingsFile(), before + "PeakHold=0;\r\n");
     QVERIFY(stage.errors.isEmpty());
