@@ -197,7 +197,7 @@ TEST_F(FakeRigctld, RequestsMadeBeforeTheVfoAnswerWaitForIt) {
 
 // rigctld says nothing to a long command it does not know, and so do older
 // versions and look-alikes: a second of silence means no VFO mode, and the
-// link goes on.
+// link goes on, in step with the answers.
 TEST_F(FakeRigctld, SilenceToChkVfoMeansNoVfoMode) {
     link->RequestCheck();
     std::string sent;
@@ -211,10 +211,12 @@ TEST_F(FakeRigctld, SilenceToChkVfoMeansNoVfoMode) {
         5s));
     EXPECT_EQ(sent, "f\n");
     EXPECT_FALSE(link->Lost());
-    EXPECT_EQ(Deliver("145000000\n").checkAnswers, 1);
     link->RequestLevel(1);
     EXPECT_EQ(Sent(), "l STRENGTH\n");
-    EXPECT_EQ(LevelsOf(Deliver("-12\n")), Levels{-85});
+    // A late answer to "\chk_vfo" is no answer to what came after it.
+    const LinkInput got = Deliver("0\n145000000\n-12\n");
+    EXPECT_EQ(got.checkAnswers, 1);
+    EXPECT_EQ(LevelsOf(got), Levels{-85});
 }
 
 // A peer that answers every line twice: the second "0" to "\chk_vfo" is no
