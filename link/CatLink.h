@@ -22,7 +22,7 @@ enum class LinkError {
     LineSettings, // raw mode or the line settings did not take
     HostNotFound, // the host name is not known
     Refused,      // nothing listens on that network port
-    NoAnswer,     // the host did not answer the connect in time
+    NoAnswer,     // the host (or the name service) did not answer in time
     Network,      // any other network failure
     // Found while the link runs:
     NotAllowed,   // the other end turns this computer away
@@ -74,8 +74,9 @@ public:
     // line settings.
     virtual bool Begin() = 0;
     // Connected, Pending, or Failed (Error tells why; the link is then
-    // closed). Never waits; an open not made within a second fails with
-    // NoAnswer, or HostNotFound while the host name is still looked up.
+    // closed). Never waits; a connect not answered in time, or a host name
+    // lookup the name service does not answer in a few seconds, fails with
+    // NoAnswer.
     virtual OpenState Progress() = 0;
     // Closes whatever is open or opening; nothing is sent after it.
     virtual void Close() = 0;
