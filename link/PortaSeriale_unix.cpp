@@ -1,10 +1,10 @@
 // The serial-port object on POSIX termios (Linux).
 #include "base/DecimalText.h"
 #include "base/ErrorText.h"
+#include "base/WriteAll.h"
 #include "link/PortaSeriale.h"
 #include "link/TermiosMapping.h"
 #include "link/UucpLock.h"
-#include "base/WriteAll.h"
 
 #include <algorithm>
 #include <cctype>
