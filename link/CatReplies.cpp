@@ -48,14 +48,18 @@ void CatReplies::Take(std::u16string_view text, LinkInput& input, int64_t nowMs)
         FBuffer.push_back(ch);
         TakeLevelChar(ch, levels);
     }
-    // The replies of one read answer the newest requests, in order; a reply
-    // to a request of which no time is known takes its arrival's. The rest
+    // The replies of one read answer the newest requests, in order; the rest
     // are forgotten: a reply lost on the way must not shift the times of
-    // every later one.
+    // every later one. A reply older than every request whose time is known
+    // (one left in the port from before, one that came late) takes the
+    // oldest such time, and its arrival's when none is known, so that times
+    // never go back.
     const size_t known = FAsked.size();
     for (size_t i = 0; i < levels.size(); ++i) {
         const size_t fromEnd = levels.size() - i;
-        const int64_t at = fromEnd <= known ? FAsked[known - fromEnd] : nowMs;
+        const int64_t at = fromEnd <= known ? FAsked[known - fromEnd]
+                           : known > 0      ? FAsked.front()
+                                            : nowMs;
         input.levels.push_back({levels[i], at});
     }
     if (!levels.empty())

@@ -195,8 +195,9 @@ TEST(CatExchange, ByteStreamsFromTheConsoleProgram) {
 
 // Each level carries the time of the request it answers: the two replies
 // read together at the start of polling were asked 20 ms apart. A reply lost
-// on the way shifts no later time; a reply to no known request takes the
-// time it came.
+// on the way shifts no later time; a reply to no known request (one left in
+// the port from before) takes the oldest known time, or the time it came when
+// none is known: times never go back.
 TEST(CatExchange, EachLevelCarriesTheTimeOfItsRequest) {
     struct {
         const char* name;
@@ -206,7 +207,7 @@ TEST(CatExchange, EachLevelCarriesTheTimeOfItsRequest) {
     } const rows[] = {
         {"two requests, two replies", {1000, 1020}, "ZZSM0134;ZZSM0174;", {1000, 1020}},
         {"the first reply lost", {1000, 1020}, "ZZSM0174;", {1020}},
-        {"one reply too many", {1000}, "ZZSM0134;ZZSM0174;", {5000, 1000}},
+        {"one reply too many", {1000}, "ZZSM0134;ZZSM0174;", {1000, 1000}},
         {"nothing asked", {}, "ZZSM0134;", {5000}},
     };
     for (const auto& row : rows) {
