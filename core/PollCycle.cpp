@@ -197,14 +197,14 @@ CatLink& TSmeterCore::LinkFor(const std::string& name) {
     return *FLink;
 }
 
-// Opened by the user (the start, the port check): on a link made anew, so
-// that one that gave its other end up (a gqrx it would fight another
-// program for) tries again.
+// Opened by the user (the start, the port check): a link that gave its other
+// end up (a gqrx it would fight another program for) tries again. The link
+// itself stays while the name does, so that a host name's lookup still under
+// way serves this attempt too.
 bool TSmeterCore::OpenCatPort(const std::string& name) {
-    if (FLink)
-        FLink->Close();
-    FLink.reset();
-    if (LinkFor(name).Begin())
+    CatLink& link = LinkFor(name);
+    link.Renew();
+    if (link.Begin())
         return true;
     ShowOpenError();
     return false;

@@ -68,8 +68,9 @@ public:
     // The link for name in FLink: kept while the name stays the same (so a
     // host name lookup serves every later attempt), made anew for another.
     CatLink& LinkFor(const std::string& name);
-    // Begins opening name's link, made anew (a serial port opens at once);
-    // when it fails, the error box names it and the result is false.
+    // Begins opening name's link for the user (a serial port opens at once),
+    // renewed so that a link that gave way tries again; when it fails, the
+    // error box names it and the result is false.
     bool OpenCatPort(const std::string& name);
     // The open error box for FLink's failure: "Impossible to open serial
     // port: NAME", or "Impossible to connect to NAME" for a network link,

@@ -99,6 +99,9 @@ public:
     // A network link reaches its other end over TCP (the open error box says
     // connect, not open).
     virtual bool OverNetwork() const { return true; }
+    // The user starts again (Synch, the port check): a link that gave its
+    // other end up to another program may take it again.
+    virtual void Renew() {}
 
 protected:
     explicit CatLink(std::string name) : FName(std::move(name)) {}

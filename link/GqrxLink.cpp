@@ -23,6 +23,12 @@ bool GqrxLink::Begin() {
     return false;
 }
 
+void GqrxLink::Renew() {
+    FYielded = false;
+    FDroppedByGqrx = false;
+    FTakenBack.reset();
+}
+
 OpenState GqrxLink::Progress() {
     const OpenState state = QueryLink::Progress();
     if (state == OpenState::Failed && Error() == LinkError::Refused) {

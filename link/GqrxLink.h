@@ -22,7 +22,7 @@
 // drops the one before. Closed by gqrx after it has answered, the link takes
 // the connection back once; closed again within kFightWindow of that, it
 // leaves gqrx to the other program and says so (InUse), opening no more
-// until a new link is made (the user starts again). A gqrx that quits
+// until the user starts again (Renew). A gqrx that quits
 // refuses the next connect, which ends this count: it is found again when
 // it is back.
 class GqrxLink : public QueryLink {
@@ -31,6 +31,7 @@ public:
 
     bool Begin() override;
     OpenState Progress() override;
+    void Renew() override;
     void RequestLevel(int receiver) override;
     void RequestCheck() override;
     void Read(LinkInput& input) override;

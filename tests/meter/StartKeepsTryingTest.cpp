@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -81,3 +82,32 @@ TEST(StartKeepsTrying, NoAnswerAtTheStartIsTriedAgainUntilTheHostAnswers) {
 }
 
 } // namespace
+
+// Synch and Check open the link anew for the user, yet a name service that
+// is slow to answer is asked once: each click takes over the lookup under
+// way on the link kept for the name, instead of a new link leaving another
+// thread waiting beside it. (localhost: should a new link look the name up
+// itself, the hosts file answers, not a name server.)
+TEST(StartKeepsTrying, UserOpensOfOneNameShareItsLookup) {
+    BootCore core;
+    core.FComPort = "localhost:1";
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    // Held by every copy of the resolver: by the link while it lives.
+    const auto token = std::make_shared<int>(0);
+    auto& link = dynamic_cast<NetLink&>(core.LinkFor(core.FComPort));
+    link.UseResolver([calls, release, token](const std::string&, unsigned) {
+        ++*calls;
+        while (!*release)
+            std::this_thread::sleep_for(5ms);
+        return LookupAnswer{};
+    });
+    for (int click = 0; click < 3; ++click) {
+        EXPECT_TRUE(core.OpenCatPort(core.FComPort));
+        core.CloseCatPort();
+    }
+    EXPECT_GT(token.use_count(), 1) << "the link that was looking the name up is gone";
+    *release = true;
+    EXPECT_TRUE(waitFor([&] { return calls->load() > 0; }, 5s));
+    EXPECT_EQ(calls->load(), 1);
+}
