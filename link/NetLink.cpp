@@ -3,6 +3,7 @@
 #include "link/NetLink.h"
 
 #include "base/ErrorText.h"
+#include "base/WriteAll.h"
 #include "link/EndpointName.h"
 
 #include <cerrno>
@@ -143,27 +144,20 @@ void NetLink::Send(std::string_view bytes) {
     Flush();
 }
 
+// What the socket takes now goes; the rest waits for the next send, so that
+// no request is ever cut.
 void NetLink::Flush() {
-    size_t done = 0;
-    while (done < FUnsent.size()) {
-        const ssize_t n =
-            ::send(FFd, FUnsent.data() + done, FUnsent.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            continue;
-        }
-        const int err = n < 0 ? errno : 0;
-        if (err == EINTR)
-            continue;
-        if (err != EAGAIN && err != EWOULDBLOCK)
-            FPeerGone = true;
-        break;
-    }
+    const size_t done = WriteAll(FFd, FUnsent.data(), FUnsent.size(), {}, true);
+    const int err = errno;
     FUnsent.erase(0, done);
-    if (FPeerGone)
+    if (FUnsent.empty())
+        return;
+    if (err != EAGAIN && err != EWOULDBLOCK) {
+        FPeerGone = true;
         FUnsent.clear();
-    else if (FUnsent.size() > kUnsentLimit)
+    } else if (FUnsent.size() > kUnsentLimit) {
         FPeerGone = true; // it has stopped reading
+    }
 }
 
 size_t NetLink::Receive(char* buffer, size_t size) {
