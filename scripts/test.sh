@@ -6,9 +6,12 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 export QT_QPA_PLATFORM=offscreen
+# Most tests wait on pseudo-terminals, sockets, timers and Xvfb rather than
+# compute: two more at a time than there are cores keep the cores busy.
+jobs=$(($(nproc) + 2))
 bash scripts/build.sh build
-(cd build && ctest --output-on-failure -j"$(nproc)")
+(cd build && ctest --output-on-failure -j"$jobs")
 
 bash scripts/build.sh build-asan -DVR_SANITIZE=ON -DVR_BENCHMARKS=OFF
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)")
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs")
 echo "All tests passed."
