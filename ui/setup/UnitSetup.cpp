@@ -27,9 +27,10 @@
 namespace {
 
 // After a showing the dialog looks for the window manager's frame this often,
-// at most this many times: with no window manager no frame ever comes.
+// for ten seconds at most: with no window manager no frame ever comes, and a
+// busy desktop may take seconds to frame a new window.
 constexpr int kFrameCheckMs = 20;
-constexpr int kFrameChecks = 100;
+constexpr int kFrameChecks = 500;
 
 } // namespace
 
