@@ -22,6 +22,19 @@ void TSmeterCore::ReadReply() {
     TakeInput(input);
 }
 
+int TSmeterCore::ArrivalDescriptor() const {
+    if (FTerminated || !FSynchOn || !FLink || !FLink->IsOpen() || FOpenPending)
+        return -1;
+    return FLink->ArrivalDescriptor();
+}
+
+bool TSmeterCore::InputArrived() {
+    if (ArrivalDescriptor() < 0)
+        return false;
+    ReadReply();
+    return true;
+}
+
 void TSmeterCore::TakeInput(const LinkInput& input) {
     // Every level goes through the smoothing in order, but a flood of them
     // must not cost a repaint each: the needle is drawn once, at the end.

@@ -144,6 +144,7 @@ void TSmeterCore::FormDestroy() {
 void TSmeterCore::ReleasePort() {
     CloseCatPort();
     FLink.reset();
+    FollowArrivals();
 }
 
 void TSmeterCore::Close() {

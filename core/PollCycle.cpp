@@ -190,8 +190,11 @@ void TSmeterCore::TimerAutoStartTimer() {
 
 CatLink& TSmeterCore::LinkFor(const std::string& name) {
     if (!FLink || FLink->Name() != name) {
-        if (FLink)
+        if (FLink) {
             FLink->Close();
+            FLink.reset();
+            FollowArrivals();
+        }
         FLink = MakeCatLink(name, *FPort);
     }
     return *FLink;

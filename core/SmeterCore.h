@@ -96,6 +96,16 @@ public:
     // worth) through TakeInput. What arrives meanwhile waits for the next
     // call.
     void ReadReply();
+    // The link's arrival descriptor while polling takes what arrives on it
+    // (an open link, polling on); -1 otherwise.
+    int ArrivalDescriptor() const;
+    // Input waits on the arrival descriptor: taken now, between the ticks,
+    // so that a pushed level moves the needle when it comes. False when
+    // polling does not take it now.
+    bool InputArrived();
+    // Told when ArrivalDescriptor may have changed: at every tick, and
+    // before the link it came from goes.
+    virtual void FollowArrivals() {}
     // Every level to TakeReading, in order, with its time; the needle is
     // repainted once, after the last, however many came. An error the link
     // found goes to ReportLinkTrouble.

@@ -49,6 +49,10 @@ std::unique_ptr<CatLink> MakeCatLink(const std::string& name, TPortaSeriale& por
         return std::make_unique<RigctldLink>(name, endpoint.host, endpoint.port);
     case EndpointKind::Gqrx:
         return std::make_unique<GqrxLink>(name, endpoint.host, endpoint.port);
+    case EndpointKind::Tci:
+        return std::make_unique<UnusableLink>(name, "TCI links are not built yet.");
+    case EndpointKind::Mqtt:
+        return std::make_unique<UnusableLink>(name, "MQTT links are not built yet.");
     case EndpointKind::Invalid:
         return std::make_unique<UnusableLink>(name, endpoint.problem);
     case EndpointKind::Serial:

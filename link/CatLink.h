@@ -102,6 +102,12 @@ public:
     // The user starts again (Synch, the port check): a link that gave its
     // other end up to another program may take it again.
     virtual void Renew() {}
+    // A link whose other end sends levels by itself gives a descriptor that
+    // becomes readable when input waits, so that the meter reads it on
+    // arrival rather than at its next tick; Read makes it quiet again. The
+    // same descriptor for the link's whole life; -1 for a link that is only
+    // read at the ticks.
+    virtual int ArrivalDescriptor() const { return -1; }
 
 protected:
     explicit CatLink(std::string name) : FName(std::move(name)) {}

@@ -21,7 +21,12 @@ struct Prefixed {
 constexpr Prefixed kPrefixed[] = {
     {"rigctld:", EndpointKind::Rigctld, kRigctldDefaultPort, "rigctld:localhost:4532"},
     {"gqrx:", EndpointKind::Gqrx, kGqrxDefaultPort, "gqrx:localhost:7356"},
+    {"tci:", EndpointKind::Tci, kTciDefaultPort, "tci:localhost:40001"},
 };
+
+// A broker's topic, read by the MQTT link itself: URL forms, which no
+// device name takes.
+constexpr const char* kBrokerPrefixes[] = {"mqtt://", "mqtts://"};
 
 // 1 to 65535 written in decimal digits only; 0 for anything else.
 unsigned PortNumber(const std::string& text) {
@@ -114,6 +119,13 @@ Endpoint HostAndPort(EndpointKind kind, const std::string& text, unsigned defaul
 Endpoint ParseEndpointName(const std::string& name) {
     if (name.empty() || name[0] == '/')
         return {};
+    for (const char* prefix : kBrokerPrefixes) {
+        if (strncasecmp(name.c_str(), prefix, std::strlen(prefix)) == 0) {
+            Endpoint e;
+            e.kind = EndpointKind::Mqtt;
+            return e;
+        }
+    }
     for (const Prefixed& p : kPrefixed) {
         const size_t size = std::strlen(p.prefix);
         if (name.size() >= size && strncasecmp(name.c_str(), p.prefix, size) == 0)

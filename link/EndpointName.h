@@ -13,13 +13,18 @@
 //                                              protocol (port 4532 if none)
 //   "gqrx:HOST", "gqrx:HOST:PORT"              gqrx's remote control (port
 //                                              7356 if none)
+//   "tci:HOST", "tci:HOST:PORT"                a console's TCI WebSocket
+//                                              server (port 40001 if none)
+//   "mqtt://...", "mqtts://..."                readings another meter
+//                                              publishes to an MQTT broker
+//                                              (the link reads the URL)
 // Serial names never change meaning: a name beginning with "/" is a device,
 // and so is, unless it begins with "[" or one of the prefixes above, every
 // name without ":" and every name whose part after the last ":" is not all
 // digits or whose part before it is empty or holds a "/" or a ":" (a bare
 // IPv6 address there is Invalid). A network name that cannot work, such as
 // one with port 0, is Invalid too.
-enum class EndpointKind { Serial, Tcp, Rigctld, Gqrx, Invalid };
+enum class EndpointKind { Serial, Tcp, Rigctld, Gqrx, Tci, Mqtt, Invalid };
 
 struct Endpoint {
     EndpointKind kind = EndpointKind::Serial;
@@ -30,6 +35,7 @@ struct Endpoint {
 
 inline constexpr unsigned kRigctldDefaultPort = 4532;
 inline constexpr unsigned kGqrxDefaultPort = 7356;
+inline constexpr unsigned kTciDefaultPort = 40001;
 
 Endpoint ParseEndpointName(const std::string& name);
 

@@ -23,6 +23,8 @@ constexpr auto S = EndpointKind::Serial;
 constexpr auto T = EndpointKind::Tcp;
 constexpr auto R = EndpointKind::Rigctld;
 constexpr auto G = EndpointKind::Gqrx;
+constexpr auto C = EndpointKind::Tci;
+constexpr auto M = EndpointKind::Mqtt;
 constexpr auto X = EndpointKind::Invalid;
 
 class EndpointNames : public ::testing::TestWithParam<NameCase> {};
@@ -31,7 +33,7 @@ TEST_P(EndpointNames, ParseAsExpected) {
     const NameCase& c = GetParam();
     const Endpoint e = ParseEndpointName(c.name);
     EXPECT_EQ(e.kind, c.kind);
-    if (c.kind == T || c.kind == R || c.kind == G) {
+    if (c.kind == T || c.kind == R || c.kind == G || c.kind == C) {
         EXPECT_EQ(e.host, c.host);
         EXPECT_EQ(e.port, c.port);
     }
@@ -64,6 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"gqrx:127.0.0.1:7357", G, "127.0.0.1", 7357},
         NameCase{"GQRX:sdr.lan", G, "sdr.lan", 7356}, NameCase{"gqrx:[::1]:7356", G, "::1", 7356},
         NameCase{"gqrx", S, "", 0},
+        // A console's TCI server, the port 40001 unless given.
+        NameCase{"tci:localhost", C, "localhost", 40001},
+        NameCase{"TCI:192.168.1.20:50001", C, "192.168.1.20", 50001},
+        NameCase{"tci:[::1]", C, "::1", 40001}, NameCase{"tci:", X, "", 0},
+        NameCase{"tci:h:0", X, "", 0},
+        // A broker's URL: the MQTT link reads it.
+        NameCase{"mqtt://localhost/shack", M, "", 0},
+        NameCase{"MQTTS://user@broker.lan:8883/shack", M, "", 0},
         // Network names that cannot work, with a reason instead of a device.
         NameCase{"h:0", X, "", 0}, NameCase{"h:65536", X, "", 0}, NameCase{"h:123456", X, "", 0},
         NameCase{"::1:13013", X, "", 0}, NameCase{"[::1]", X, "", 0},

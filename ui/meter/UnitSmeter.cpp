@@ -2,6 +2,7 @@
 
 #include "core/WindowPlace.h"
 #include "resources/ArtResources.h"
+#include "ui/meter/ArrivalWatch.h"
 #include "resources/MeterLayout.h"
 #include "ui/controls/UnitAntButton.h"
 #include "ui/meter/CalibrationMenu.h"
@@ -125,6 +126,7 @@ void TFormSmeter::CreateComponents() {
 
     Timer_CAT = new QTimer(this);
     TimerAutoStart = new QTimer(this);
+    Arrivals = new ArrivalWatch([this] { return InputArrived(); }, this);
     TimerAutoStart->setInterval(25);
 
     for (QWidget* area :
@@ -280,6 +282,11 @@ void TFormSmeter::SetPollTimer(bool on) {
         Timer_CAT->start();
     else
         Timer_CAT->stop();
+    FollowArrivals();
+}
+
+void TFormSmeter::FollowArrivals() {
+    Arrivals->Follow(ArrivalDescriptor());
 }
 
 void TFormSmeter::SetAutoStartTimer(bool on) {

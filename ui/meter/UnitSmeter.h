@@ -28,6 +28,7 @@ class TFormSetup;
 class THistory;
 class TNeedlePaintBox;
 class TRecording;
+class ArrivalWatch;
 
 class TFormSmeter : public QWidget, public TSmeterCore {
     Q_OBJECT
@@ -65,6 +66,8 @@ public:
     TNeedlePaintBox* PaintBoxSmeter = nullptr;
     QTimer* Timer_CAT = nullptr;
     QTimer* TimerAutoStart = nullptr;
+    // Pushed levels taken as they arrive, between the ticks.
+    ArrivalWatch* Arrivals = nullptr;
     // Made right after the create steps, and destroyed before anything of
     // the meter goes: its port check works on the meter's port.
     TFormSetup* FormSetup = nullptr;
@@ -98,6 +101,7 @@ protected:
     void ShowAvgControls(bool avgOn) override;
     void SetPollInterval(int milliseconds) override;
     void SetPollTimer(bool on) override;
+    void FollowArrivals() override;
     void SetAutoStartTimer(bool on) override;
     void QuitEventLoop() override;
 
