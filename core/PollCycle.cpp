@@ -207,6 +207,8 @@ CatLink& TSmeterCore::LinkFor(const std::string& name) {
 bool TSmeterCore::OpenCatPort(const std::string& name) {
     CatLink& link = LinkFor(name);
     link.Renew();
+    // A request every other tick.
+    link.SetReadingInterval(2 * FCatInterval);
     if (link.Begin())
         return true;
     ShowOpenError();

@@ -6,6 +6,7 @@
 #include "link/RigctldLink.h"
 #include "link/SerialLink.h"
 #include "link/TcpCatLink.h"
+#include "link/TciLink.h"
 
 #include <chrono>
 
@@ -50,7 +51,7 @@ std::unique_ptr<CatLink> MakeCatLink(const std::string& name, TPortaSeriale& por
     case EndpointKind::Gqrx:
         return std::make_unique<GqrxLink>(name, endpoint.host, endpoint.port);
     case EndpointKind::Tci:
-        return std::make_unique<UnusableLink>(name, "TCI links are not built yet.");
+        return std::make_unique<TciLink>(name, endpoint.host, endpoint.port);
     case EndpointKind::Mqtt:
         return std::make_unique<UnusableLink>(name, "MQTT links are not built yet.");
     case EndpointKind::Invalid:

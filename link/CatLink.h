@@ -108,6 +108,10 @@ public:
     // same descriptor for the link's whole life; -1 for a link that is only
     // read at the ticks.
     virtual int ArrivalDescriptor() const { return -1; }
+    // The meter's reading interval (a level request every so many
+    // milliseconds), told before each open: a link whose other end pushes
+    // levels asks for them at that pace.
+    virtual void SetReadingInterval(int /*milliseconds*/) {}
 
 protected:
     explicit CatLink(std::string name) : FName(std::move(name)) {}

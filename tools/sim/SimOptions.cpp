@@ -1,5 +1,7 @@
 #include "SimOptions.h"
 
+#include "TciServer.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
@@ -88,6 +90,22 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         } else if (name == "--gqrx") {
             ok = takeNumber(0, 65535, number);
             o.gqrxPort = static_cast<int>(number);
+        } else if (name == "--tci") {
+            ok = takeNumber(0, 65535, number);
+            o.tciPort = static_cast<int>(number);
+        } else if (name == "--tci-style") {
+            ok = takeValue(o.tciStyle);
+            TciStyle style;
+            if (ok && !parseTciStyle(o.tciStyle, style)) {
+                result.error = "option --tci-style wants channel, ex, sensors, smeter or "
+                               "answer, not '" +
+                               o.tciStyle + "'";
+                ok = false;
+            }
+        } else if (name == "--tci-never-ready") {
+            ok = flag(o.tciNeverReady);
+        } else if (name == "--tci-audio") {
+            ok = flag(o.tciAudio);
         } else if (name == "--greeting") {
             ok = takeValue(o.greeting);
             if (ok && o.greeting.empty()) {
@@ -132,6 +150,33 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             return result;
     }
 
+    const bool tciOnly = o.tciStyle != "channel" || o.tciNeverReady || o.tciAudio;
+    if (o.tciPort) {
+        // The console's levels over a WebSocket: none of the byte-stream faults.
+        const std::pair<bool, const char*> others[] = {{o.tcpPort.has_value(), "--tcp"},
+                                                       {o.gqrxPort.has_value(), "--gqrx"},
+                                                       {!o.device.empty(), "--device"},
+                                                       {!o.link.empty(), "--link"},
+                                                       {!o.greeting.empty(), "--greeting"},
+                                                       {o.flood > 0, "--flood"},
+                                                       {o.noise, "--noise"},
+                                                       {o.split, "--split"},
+                                                       {o.silent, "--silent"},
+                                                       {o.delayMs > 0, "--delay"},
+                                                       {o.dropAfterSeconds > 0, "--drop-after"},
+                                                       {o.oneClient, "--one-client"},
+                                                       {o.keepLevel, "--keep-level"}};
+        for (const auto& [given, option] : others)
+            if (given) {
+                result.error = std::string("option --tci cannot go with ") + option;
+                return result;
+            }
+        return result;
+    }
+    if (tciOnly) {
+        result.error = "options --tci-style, --tci-never-ready and --tci-audio need --tci";
+        return result;
+    }
     if (o.gqrxPort) {
         // gqrx has one receiver and no console's ";" framing.
         const std::pair<bool, const char*> others[] = {{o.tcpPort.has_value(), "--tcp"},
@@ -197,6 +242,19 @@ Options:
                  -200.0, as a gqrx whose receiver never ran) and starts it
                  again. --drop-after, --delay, --split, --silent and --log
                  apply as with --tcp
+  --tci PORT     stand in for a console's TCI server instead: a WebSocket on
+                 127.0.0.1:PORT (0 takes a free port); the port name
+                 tci:127.0.0.1:PORT is the first line. Each client gets the
+                 greeting ending in "ready;", then both receivers' levels
+                 (transceivers 0 and 1) at the interval it asks for with
+                 rx_sensors_enable:true,MS; and answers to rx_smeter:TRX,CH;
+  --tci-style FORM  with --tci: push levels as rx_channel_sensors (channel,
+                 the default), rx_channel_sensors_ex (ex), rx_sensors
+                 (sensors) or rx_smeter (smeter); answer pushes nothing and
+                 only answers rx_smeter queries
+  --tci-never-ready  with --tci: the greeting never ends with "ready;"
+  --tci-audio    with --tci: a binary frame, as audio would be, before each
+                 push
   --one-client   with --gqrx: serve one client at a time, as gqrx before 2.17
                  does: a new client's connection drops the one before
   --keep-level   with --gqrx: a stopped receiver answers the level it had

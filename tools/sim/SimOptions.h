@@ -12,6 +12,10 @@ struct SimOptions {
     std::string link;                  // symlink to the served path, removed at the end
     std::optional<int> tcpPort;        // listen on 127.0.0.1 instead of a pseudo-terminal
     std::optional<int> gqrxPort;       // the same, speaking gqrx's remote control
+    std::optional<int> tciPort;        // the same, a console's TCI WebSocket server
+    std::string tciStyle = "channel";  // TCI: how levels are pushed (TciStyle's names)
+    bool tciNeverReady = false;        // TCI: the greeting never ends with "ready;"
+    bool tciAudio = false;             // TCI: a binary frame before each push
     std::string greeting;              // sent to each TCP client as it connects
     int dropAfterSeconds = 0;          // drop a TCP client silent this long; 0 never
     std::optional<long> level1;        // fixed level of receiver 1 in dBm (dBFS for gqrx); band

@@ -48,6 +48,8 @@ public:
     static constexpr char kToggleStopped = 'u';
 
     std::string describe() const;
+    // The level of receiver 1 or 2 now, in dBm.
+    double levelOf(int receiver) { return levelNow(receiver == 2 ? rx2_ : rx1_); }
 
     // Serves the one line of port until a stop (true) or the device fails
     // (false).

@@ -4,6 +4,7 @@
 #include "SimOptions.h"
 #include "SimPort.h"
 #include "Simulator.h"
+#include "TciServer.h"
 #include "TcpListener.h"
 
 #include <cerrno>
@@ -66,6 +67,25 @@ int main(int argc, char** argv) {
     const std::uint32_t seed = options.seed ? *options.seed : std::random_device{}();
     sim::Simulator simulator(options, seed);
     std::string error;
+
+    if (options.tciPort) {
+        sim::TciServer::Options tci;
+        sim::parseTciStyle(options.tciStyle, tci.style);
+        tci.neverReady = options.tciNeverReady;
+        tci.audio = options.tciAudio;
+        tci.log = options.log;
+        sim::TciServer server(tci,
+                              [&simulator](int receiver) { return simulator.levelOf(receiver); });
+        if (!server.open(*options.tciPort, error)) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+            return 1;
+        }
+        std::printf("%s\n", server.portName().c_str());
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: listening on %s (%s); Ctrl+C ends\n", kProgram,
+                     server.portName().c_str(), simulator.describe().c_str());
+        return server.serve(signalPipe[0], sim::Simulator::kToggleStopped) ? 0 : 1;
+    }
 
     if (options.tcpPort || options.gqrxPort) {
         sim::TcpListener listener;
