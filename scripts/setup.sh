@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake g++ pkg-config
+    build-essential cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev googletest libbenchmark-dev
     fonts-dejavu-core
