@@ -48,6 +48,10 @@
 #                                 as start_sim_tcp, the simulator standing in
 #                                 for gqrx's remote control (--gqrx); SIM_ADDR
 #                                 is the port name gqrx:127.0.0.1:PORT
+#   start_sim_tci NAME [OPTION...]
+#                                 as start_sim_tcp, the simulator standing in
+#                                 for a console's TCI server (--tci); SIM_ADDR
+#                                 is the port name tci:127.0.0.1:PORT
 #   requests NAME [COMMAND]       how many commands (or COMMAND, e.g. ZZSM1;)
 #                                 the simulator NAME has received
 #   write_config FILE PORT [KEY=VALUE...]
@@ -279,7 +283,12 @@ start_sim_gqrx() {
     e2e_sim_listening --gqrx 'gqrx:127\.0\.0\.1' "$@"
 }
 
-# The simulator with OPTION (--tcp or --gqrx) on a free port, and the port
+# As start_sim_tcp: a later --tci PORT in the options wins.
+start_sim_tci() {
+    e2e_sim_listening --tci 'tci:127\.0\.0\.1' "$@"
+}
+
+# The simulator with OPTION (--tcp, --gqrx or --tci) on a free port, and the port
 # name it prints, which begins with PATTERN (a regular expression).
 e2e_sim_listening() {
     local option=$1 pattern=$2 name=$3
