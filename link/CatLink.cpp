@@ -3,6 +3,7 @@
 
 #include "link/EndpointName.h"
 #include "link/GqrxLink.h"
+#include "link/MqttLink.h"
 #include "link/RigctldLink.h"
 #include "link/SerialLink.h"
 #include "link/TcpCatLink.h"
@@ -53,7 +54,7 @@ std::unique_ptr<CatLink> MakeCatLink(const std::string& name, TPortaSeriale& por
     case EndpointKind::Tci:
         return std::make_unique<TciLink>(name, endpoint.host, endpoint.port);
     case EndpointKind::Mqtt:
-        return std::make_unique<UnusableLink>(name, "MQTT links are not built yet.");
+        return std::make_unique<MqttLink>(name);
     case EndpointKind::Invalid:
         return std::make_unique<UnusableLink>(name, endpoint.problem);
     case EndpointKind::Serial:

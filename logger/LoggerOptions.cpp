@@ -43,7 +43,8 @@ LoggerChoice ReadLoggerOptions(int argc, const char* const* argv, int minInterva
         const size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
         if (name != "--receiver" && name != "--interval" && name != "--seconds" &&
-            name != "--calibration" && name != "--out")
+            name != "--calibration" && name != "--out" && name != "--mqtt" &&
+            name != "--mqtt-discovery")
             return Refused("unknown option: " + argument);
         std::string value;
         if (equals != std::string::npos)
@@ -77,6 +78,15 @@ LoggerChoice ReadLoggerOptions(int argc, const char* const* argv, int minInterva
                                "decimal place, not \"" +
                                value + "\"");
             o.calibrationDb = *db;
+        } else if (name == "--mqtt") {
+            MqttUrl url = ParseMqttUrl(value, MqttEnvironmentPassword());
+            if (!url.problem.empty())
+                return Refused("--mqtt: " + url.problem);
+            o.mqtt = std::move(url);
+        } else if (name == "--mqtt-discovery") {
+            if (value != "on" && value != "off")
+                return Refused("--mqtt-discovery takes on or off, not \"" + value + "\"");
+            o.mqttDiscovery = value == "on";
         } else {
             if (value.empty())
                 return Refused("--out needs a file name");
@@ -90,7 +100,8 @@ LoggerChoice ReadLoggerOptions(int argc, const char* const* argv, int minInterva
 
 std::string LoggerUsage(int minIntervalMs, int maxIntervalMs) {
     return "Usage: vorrim-rozi-log PORT [--receiver 1|2] [--interval MS] [--seconds N]\n"
-           "                       [--calibration DB] [--out FILE]\n"
+           "                       [--calibration DB] [--out FILE] [--mqtt URL]\n"
+           "                       [--mqtt-discovery on|off]\n"
            "       vorrim-rozi-log --help | --version\n"
            "\n"
            "Reads the signal level of a receiver from PORT as the vorrim-rozi meter does,\n"
@@ -98,7 +109,7 @@ std::string LoggerUsage(int minIntervalMs, int maxIntervalMs) {
            "FILE, the same rows as the meter's recording:\n"
            "  time_utc,unix_ms,receiver,level_dbm,smoothed_dbm,s_meter,tag\n"
            "PORT is any port name the meter takes (see vorrim-rozi(1)): COMn, a device\n"
-           "path, HOST:PORT, rigctld:HOST[:PORT] or gqrx:HOST[:PORT].\n"
+           "path, HOST:PORT, rigctld:HOST[:PORT], gqrx:HOST[:PORT] or mqtt://HOST/TOPIC.\n"
            "\n"
            "Options:\n"
            "      --receiver 1|2    the receiver to read (1)\n"
@@ -112,6 +123,12 @@ std::string LoggerUsage(int minIntervalMs, int maxIntervalMs) {
            "      --calibration DB  dB added to every reading, -100.0 to 100.0 (0)\n"
            "      --out FILE        append to FILE, made when missing (standard output);\n"
            "                        the header only in a new or empty file\n"
+           "      --mqtt URL        publish every reading to an MQTT broker too:\n"
+           "                        mqtt://[USER[:PASSWORD]@]HOST[:PORT]/TOPIC (1883), or\n"
+           "                        mqtts://... (8883, TLS); the password may come from\n"
+           "                        VORRIM_ROZI_MQTT_PASSWORD instead\n"
+           "      --mqtt-discovery on|off\n"
+           "                        Home Assistant's discovery config with --mqtt (on)\n"
            "  -h, --help            print this help and end\n"
            "      --version         print the version and end\n"
            "\n"

@@ -1,10 +1,14 @@
 // The logger's command line:
 //   vorrim-rozi-log PORT [--receiver 1|2] [--interval MS] [--seconds N]
-//                   [--calibration DB] [--out FILE]
+//                   [--calibration DB] [--out FILE] [--mqtt URL]
+//                   [--mqtt-discovery on|off]
 // Options come before or after PORT, their value as the next argument or
 // after "=".
 #pragma once
 
+#include "link/MqttUrl.h"
+
+#include <optional>
 #include <string>
 
 struct LoggerOptions {
@@ -14,6 +18,8 @@ struct LoggerOptions {
     long long seconds = 0; // 0: until a signal; at most kMaxLoggerSeconds
     double calibrationDb = 0;
     std::string out; // empty: standard output
+    std::optional<MqttUrl> mqtt; // --mqtt: every reading published there too
+    bool mqttDiscovery = true;   // Home Assistant's discovery config with it
 };
 
 // Ten years: longer than any run, and far from where the clock's arithmetic

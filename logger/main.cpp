@@ -4,9 +4,11 @@
 #include "logger/LoggerOptions.h"
 #include "logger/LoggerOutput.h"
 #include "logger/LoggerSignals.h"
+#include "publish/MqttPublisher.h"
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -20,12 +22,24 @@ int Log(THeadlessMeter& meter, const LoggerOptions& options) {
     meter.Configure(options);
     LoggerOutput output(options.out);
     meter.Readings().Add(&output);
+    std::unique_ptr<MqttPublisher> publisher;
+    if (options.mqtt) {
+        publisher = std::make_unique<MqttPublisher>(
+            *options.mqtt, options.mqttDiscovery,
+            [](const std::string& text) { WriteLoggerError("MQTT: " + text); });
+        publisher->Start();
+        meter.Readings().Add(publisher.get());
+    }
     int status = meter.Run(StopRequested(), options.seconds, [&output] {
         if (TakeReopenRequest())
             output.Reopen();
         return output.Tick();
     });
     meter.Readings().Remove(&output);
+    if (publisher) {
+        meter.Readings().Remove(publisher.get());
+        publisher->Stop();
+    }
     output.Stop();
     // A reader that has gone (head has its rows) ends a filter as it wants.
     if (output.ReaderGone())

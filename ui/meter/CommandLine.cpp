@@ -58,6 +58,23 @@ CommandLineChoice ReadCommandLine(int argc, const char* const* argv) {
                 return {CommandLineAction::Refuse, argument};
             continue;
         }
+        if (argument == "--mqtt" || argument.compare(0, 7, "--mqtt=") == 0) {
+            std::string value;
+            if (argument.size() > 6)
+                value = argument.substr(7);
+            else if (++i < argc)
+                value = argv[i];
+            else
+                return {CommandLineAction::Refuse, argument};
+            MqttUrl url = ParseMqttUrl(value, MqttEnvironmentPassword());
+            if (!url.problem.empty()) {
+                CommandLineChoice refused(CommandLineAction::Refuse, argument);
+                refused.problem = "--mqtt: " + url.problem;
+                return refused;
+            }
+            choice.mqtt = std::move(url);
+            continue;
+        }
         if (argument.size() < 2 || argument[0] != '-' || argument == "--")
             return {CommandLineAction::Refuse, argument};
         const std::string name = OptionName(argument);
@@ -73,7 +90,7 @@ CommandLineChoice ReadCommandLine(int argc, const char* const* argv) {
 }
 
 std::string UsageText() {
-    return "Usage: vorrim-rozi [--history] [--record FILE]\n"
+    return "Usage: vorrim-rozi [--history] [--record FILE] [--mqtt URL]\n"
            "       vorrim-rozi --help | --version\n"
            "\n"
            "An analog S-meter for a software-defined radio, read over the SDR console\n"
@@ -93,6 +110,11 @@ std::string UsageText() {
            "      --record FILE\n"
            "                 record every reading as a CSV row into FILE from the\n"
            "                 start, appended to (the right-click menu stops it)\n"
+           "      --mqtt URL publish every reading to an MQTT broker:\n"
+           "                 mqtt://[USER[:PASSWORD]@]HOST[:PORT]/TOPIC (1883), or\n"
+           "                 mqtts://... (8883, TLS); the password may come from\n"
+           "                 VORRIM_ROZI_MQTT_PASSWORD instead. The port name\n"
+           "                 mqtt://HOST[:PORT]/TOPIC reads what another meter publishes\n"
            "  -h, --help     print this help and end\n"
            "      --version  print the version and end\n"
            "Qt's own options (-platform NAME, -display NAME, ...) are passed on to Qt.\n"
@@ -120,6 +142,10 @@ std::optional<int> EndBeforeStart(int argc, const char* const* argv) {
         return 0;
     case CommandLineAction::Refuse:
         break;
+    }
+    if (!choice.problem.empty()) {
+        Print(stderr, "vorrim-rozi: " + choice.problem + "\n\n" + UsageText());
+        return 2;
     }
     const bool option = choice.refused.size() > 1 && choice.refused[0] == '-';
     Print(stderr,

@@ -4,6 +4,8 @@
 // usage.
 #pragma once
 
+#include "link/MqttUrl.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +21,10 @@ struct CommandLineChoice {
     std::string refused;  // the first argument not taken, for Refuse
     bool history = false; // --history: the history window from the start
     std::string record{}; // --record FILE: the recording from the start
+    // --mqtt URL: every reading published there too.
+    std::optional<MqttUrl> mqtt{};
+    // Why an option's value is refused, a sentence; the usage follows it.
+    std::string problem{};
 };
 
 CommandLineChoice ReadCommandLine(int argc, const char* const* argv);

@@ -1,6 +1,7 @@
 // vorrim-rozi: an analog S-meter for a software-defined radio, read over the
 // console program's CAT interface.
 #include "core/ReceiverSlot.h"
+#include "publish/MqttPublisher.h"
 #include "ui/history/History.h"
 #include "ui/meter/CommandLine.h"
 #include "ui/meter/PlatformChoice.h"
@@ -12,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -61,6 +63,24 @@ int main(int argc, char** argv) {
     QObject::connect(&closer, &SignalCloser::CloseRequested, &meter,
                      [&meter] { meter.AntButtonCloseClick(); });
 
+    // Before the first reading, as the recording.
+    std::unique_ptr<MqttPublisher> publisher;
+    if (choice.mqtt) {
+        publisher = std::make_unique<MqttPublisher>(
+            *choice.mqtt, true, [](const std::string& text) {
+                std::fprintf(stderr, "vorrim-rozi: MQTT: %s\n", text.c_str());
+            });
+        publisher->Start();
+        meter.Readings().Add(publisher.get());
+    }
+    // The window has closed: the publisher says goodbye before the end.
+    auto endPublishing = [&] {
+        if (!publisher)
+            return;
+        meter.Readings().Remove(publisher.get());
+        publisher->Stop();
+    };
+
     if (choice.history)
         meter.History->Show();
     // Before the first reading: the automatic start polls from the loop on.
@@ -68,7 +88,11 @@ int main(int argc, char** argv) {
         meter.Recording->Start(choice.record);
     // Closed while the box was open: the close has saved, and its end has
     // left the box's loop; the program's loop would have nothing to end it.
-    if (meter.Terminated())
+    if (meter.Terminated()) {
+        endPublishing();
         return 0;
-    return app.exec();
+    }
+    const int status = app.exec();
+    endPublishing();
+    return status;
 }
