@@ -26,7 +26,7 @@ fi
 dir=$PWD/build-fuzz
 cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVR_FUZZ=ON -DVR_BENCHMARKS=OFF >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target ReplyStreamFuzz ConfigFileFuzz AnswerLineFuzz
+cmake --build "$dir" -j"$(nproc)" --target ReplyStreamFuzz ConfigFileFuzz AnswerLineFuzz PushedTextFuzz
 
 # The settings file target saves on every input; a memory-backed folder keeps
 # its flushes cheap.
@@ -45,5 +45,6 @@ run() { # target, corpus name, seed folders...
 
 run ReplyStreamFuzz reply fuzz/seeds/reply
 run AnswerLineFuzz answers fuzz/seeds/answers
+run PushedTextFuzz pushed fuzz/seeds/pushed
 run ConfigFileFuzz config fuzz/seeds/config tests/meter/fixtures
 echo "No check broke."
