@@ -182,9 +182,8 @@ void MqttClient::Start() {
     if (s.will)
         mosquitto_will_set(s.mosq, s.will->topic.c_str(), static_cast<int>(s.will->payload.size()),
                            s.will->payload.data(), 0, s.will->retain);
-    if (s.url.tls &&
-        mosquitto_tls_set(s.mosq, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr) !=
-            MOSQ_ERR_SUCCESS) {
+    if (s.url.tls && mosquitto_tls_set(s.mosq, nullptr, "/etc/ssl/certs", nullptr, nullptr,
+                                       nullptr) != MOSQ_ERR_SUCCESS) {
         s.Trouble(LinkError::Network, "The system's CA certificates (/etc/ssl/certs) cannot be "
                                       "read for the TLS connection to the MQTT broker.");
         return;
@@ -255,11 +254,16 @@ void MqttClient::Stop(const std::optional<Message>& last, std::chrono::milliseco
     }
     if (!s.started)
         return;
+    // Only a connection has a goodbye to send: without one there is nothing
+    // to wait for, and the thread ends by itself (at once, or after a name
+    // lookup or a connect under way).
+    const bool goodbye = s.connected;
     if (last)
         Publish(*last);
     mosquitto_disconnect(s.mosq);
     std::unique_lock<std::mutex> lock(s.mutex);
     s.stopping = true;
     s.wake.notify_all();
-    s.wake.wait_for(lock, wait, [&s] { return s.finished; });
+    if (goodbye)
+        s.wake.wait_for(lock, wait, [&s] { return s.finished; });
 }

@@ -47,8 +47,9 @@ public:
     void Subscribe(const std::string& topic);
     void Unsubscribe(const std::string& topic);
     // Publishes last when connected, leaves the broker, and waits up to wait
-    // for the thread to send it; a thread still busy (a slow name service)
-    // ends by itself later. No handler is called after Stop.
+    // for the thread to send it; without a connection it waits for nothing,
+    // and a thread still busy (a slow name service) ends by itself later.
+    // No handler is called after Stop.
     void Stop(const std::optional<Message>& last = std::nullopt,
               std::chrono::milliseconds wait = std::chrono::milliseconds{0});
 

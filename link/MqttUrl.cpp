@@ -30,9 +30,13 @@ MqttUrl ParseMqttUrl(const std::string& text,
         return Refused("\"" + text + "\" is no MQTT URL." + kForm);
     }
     const size_t slash = rest.find('/');
-    if (slash == std::string::npos || slash + 1 == rest.size())
+    if (slash != std::string::npos)
+        url.topic = rest.substr(slash + 1);
+    // "shack/" names shack: its readings go to shack/rx1, not shack//rx1.
+    while (!url.topic.empty() && url.topic.back() == '/')
+        url.topic.pop_back();
+    if (url.topic.empty())
         return Refused("The MQTT URL names no topic." + std::string(kForm));
-    url.topic = rest.substr(slash + 1);
     if (url.topic.find_first_of("+#") != std::string::npos)
         return Refused("The topic \"" + url.topic +
                        "\" holds a wildcard (+ or #): readings go to and come from one "

@@ -48,6 +48,9 @@ declare -A refused=(
     [--history=yes]="unknown option or missing value: --history=yes"
     [--record]="unknown option or missing value: --record"
     [--record=]="unknown option or missing value: --record="
+    [--mqtt]="unknown option or missing value: --mqtt"
+    [--mqtt=mqtt://localhost/a/#]="--mqtt: The topic \"a/#\" holds a wildcard (+ or #): readings go to and come from one topic named in full."
+    [--mqtt-discovery=yes]="--mqtt-discovery takes on or off, not \"yes\""
     ["-platform offscreen --bogus"]="unknown option or missing value: --bogus"
 )
 for args in "${!refused[@]}"; do

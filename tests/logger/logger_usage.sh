@@ -33,6 +33,12 @@ refused=(
     "a|--seconds|999999999999|--seconds takes a whole number from 1 to 315360000 (ten years), not \"999999999999\""
     "a|--calibration|1.25|--calibration takes dB from -100.0 to 100.0 with at most one decimal place, not \"1.25\""
     "a|--calibration=-100.1|--calibration takes dB from -100.0 to 100.0 with at most one decimal place, not \"-100.1\""
+    "a|--mqtt|--mqtt needs a value"
+    "a|--mqtt|mqtt://127.0.0.1/shack/#|--mqtt: The topic \"shack/#\" holds a wildcard (+ or #): readings go to and come from one topic named in full."
+    "a|--mqtt=mqtt://127.0.0.1/+/rx|--mqtt: The topic \"+/rx\" holds a wildcard (+ or #): readings go to and come from one topic named in full."
+    "a|--mqtt|http://127.0.0.1/shack|--mqtt: \"http://127.0.0.1/shack\" is no MQTT URL. The form is mqtt://[USER[:PASSWORD]@]HOST[:PORT]/TOPIC."
+    "a|--mqtt|mqtt://127.0.0.1|--mqtt: The MQTT URL names no topic. The form is mqtt://[USER[:PASSWORD]@]HOST[:PORT]/TOPIC."
+    "a|--mqtt-discovery=maybe|--mqtt-discovery takes on or off, not \"maybe\""
 )
 for case in "${refused[@]}"; do
     IFS='|' read -r -a parts <<<"$case"

@@ -28,8 +28,8 @@ std::string ReadingJson(double level, long long unixMs) {
 
 // Publishes one reading per read until a level has come: the link's
 // subscription is made at a moment the test does not see.
-LinkInput LevelsWhilePublishing(MqttLink& link, const MqttBroker& broker,
-                                const std::string& topic, const std::string& payload) {
+LinkInput LevelsWhilePublishing(MqttLink& link, const MqttBroker& broker, const std::string& topic,
+                                const std::string& payload) {
     return ReadUntil(
         link,
         [&](const LinkInput& input) {
@@ -50,15 +50,16 @@ TEST(MqttLink, TakesTheLevelsOfItsReceiverAndAnswersTheCheckWithThem) {
     ASSERT_GE(link.ArrivalDescriptor(), 0);
     link.RequestLevel(1);
 
-    LinkInput input = LevelsWhilePublishing(link, broker, "shack/rx1",
-                                            ReadingJson(-73.5, 1797000000123));
+    LinkInput input =
+        LevelsWhilePublishing(link, broker, "shack/rx1", ReadingJson(-73.5, 1797000000123));
     ASSERT_FALSE(input.levels.empty()) << Refusal(input);
     EXPECT_EQ(input.levels.front(), (LinkLevel{-73.5, 1797000000123}));
 
     // Readings within the last two seconds answer the check at once.
     MqttPublishOnce(broker, "shack/rx1", ReadingJson(-73.5, 1797000000223));
     link.RequestCheck();
-    input = ReadUntil(link, [](const LinkInput& in) { return in.checkAnswers > 0; }, kPatience);
+    input = ReadUntil(
+        link, [](const LinkInput& in) { return in.checkAnswers > 0; }, kPatience);
     EXPECT_EQ(input.checkAnswers, 1);
 
     // Receiver 2: its topic only, from the request on.
@@ -181,21 +182,54 @@ TEST(MqttLink, SaysWhyThereIsNoConnection) {
     MqttLink waiting("mqtt://" + goneAt + "/shack");
     ASSERT_TRUE(waiting.Begin());
     waiting.RequestLevel(1);
-    ASSERT_EQ(ReadUntil(
-                  waiting, [](const LinkInput& in) { return in.error != LinkError::None; },
-                  kPatience)
-                  .error,
-              LinkError::Refused);
+    ASSERT_EQ(
+        ReadUntil(
+            waiting, [](const LinkInput& in) { return in.error != LinkError::None; }, kPatience)
+            .error,
+        LinkError::Refused);
     ASSERT_TRUE(gone.Start(gone.Port()));
     EXPECT_FALSE(LevelsWhilePublishing(waiting, gone, "shack/rx1", payload).levels.empty());
+}
+
+// mqtts checks the broker's certificate against the system's CA
+// certificates: one of the test's own is not among them, and a broker that
+// speaks no TLS gives no certificate at all.
+TEST(MqttLink, SaysWhyATlsConnectionFails) {
+    MqttBroker files;
+    const std::string cert = files.Folder() + "/cert.pem";
+    const std::string key = files.Folder() + "/key.pem";
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+                           " -keyout " +
+                           key + " -out " + cert + " 2>/dev/null")
+                              .c_str()),
+              0);
+    MqttBroker tls("allow_anonymous true\ncertfile " + cert + "\nkeyfile " + key + "\n");
+    ASSERT_TRUE(tls.Start());
+    MqttBroker plain;
+    ASSERT_TRUE(plain.Start());
+
+    for (const MqttBroker* broker : {&tls, &plain}) {
+        const std::string at = "127.0.0.1:" + std::to_string(broker->Port());
+        SCOPED_TRACE(at);
+        MqttLink link("mqtts://" + at + "/shack");
+        ASSERT_TRUE(link.Begin());
+        const LinkInput input = ReadUntil(
+            link, [](const LinkInput& in) { return in.error != LinkError::None; }, kPatience);
+        EXPECT_EQ(input.error, LinkError::Network);
+        EXPECT_EQ(input.errorText,
+                  "The TLS connection to the MQTT broker at " + at +
+                      " failed: its certificate is not trusted or does not name 127.0.0.1, or it "
+                      "speaks no TLS on that port.");
+    }
 }
 
 TEST(MqttLink, RefusesAUrlItCannotUse) {
     MqttLink link("mqtt://127.0.0.1:1883/");
     EXPECT_FALSE(link.Begin());
     EXPECT_EQ(link.Error(), LinkError::BadName);
-    EXPECT_EQ(link.ErrorText(),
-              "The MQTT URL names no topic. The form is mqtt://[USER[:PASSWORD]@]HOST[:PORT]/TOPIC.");
+    EXPECT_EQ(
+        link.ErrorText(),
+        "The MQTT URL names no topic. The form is mqtt://[USER[:PASSWORD]@]HOST[:PORT]/TOPIC.");
     EXPECT_FALSE(link.IsOpen());
 }
 

@@ -75,6 +75,20 @@ CommandLineChoice ReadCommandLine(int argc, const char* const* argv) {
             choice.mqtt = std::move(url);
             continue;
         }
+        if (argument == "--mqtt-discovery" || argument.compare(0, 17, "--mqtt-discovery=") == 0) {
+            std::string value;
+            if (argument.size() > 16)
+                value = argument.substr(17);
+            else if (++i < argc)
+                value = argv[i];
+            if (value != "on" && value != "off") {
+                CommandLineChoice refused(CommandLineAction::Refuse, argument);
+                refused.problem = "--mqtt-discovery takes on or off, not \"" + value + "\"";
+                return refused;
+            }
+            choice.mqttDiscovery = value == "on";
+            continue;
+        }
         if (argument.size() < 2 || argument[0] != '-' || argument == "--")
             return {CommandLineAction::Refuse, argument};
         const std::string name = OptionName(argument);
@@ -91,6 +105,7 @@ CommandLineChoice ReadCommandLine(int argc, const char* const* argv) {
 
 std::string UsageText() {
     return "Usage: vorrim-rozi [--history] [--record FILE] [--mqtt URL]\n"
+           "                   [--mqtt-discovery on|off]\n"
            "       vorrim-rozi --help | --version\n"
            "\n"
            "An analog S-meter for a software-defined radio, read over the SDR console\n"
@@ -115,6 +130,8 @@ std::string UsageText() {
            "                 mqtts://... (8883, TLS); the password may come from\n"
            "                 VORRIM_ROZI_MQTT_PASSWORD instead. The port name\n"
            "                 mqtt://HOST[:PORT]/TOPIC reads what another meter publishes\n"
+           "      --mqtt-discovery on|off\n"
+           "                 Home Assistant's discovery config with --mqtt (on)\n"
            "  -h, --help     print this help and end\n"
            "      --version  print the version and end\n"
            "Qt's own options (-platform NAME, -display NAME, ...) are passed on to Qt.\n"

@@ -23,6 +23,8 @@ struct CommandLineChoice {
     std::string record{}; // --record FILE: the recording from the start
     // --mqtt URL: every reading published there too.
     std::optional<MqttUrl> mqtt{};
+    // --mqtt-discovery on|off: Home Assistant's discovery config with it.
+    bool mqttDiscovery = true;
     // Why an option's value is refused, a sentence; the usage follows it.
     std::string problem{};
 };

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<MqttPublisher> publisher;
     if (choice.mqtt) {
         publisher = std::make_unique<MqttPublisher>(
-            *choice.mqtt, true, [](const std::string& text) {
+            *choice.mqtt, choice.mqttDiscovery, [](const std::string& text) {
                 std::fprintf(stderr, "vorrim-rozi: MQTT: %s\n", text.c_str());
             });
         publisher->Start();
