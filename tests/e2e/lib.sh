@@ -109,6 +109,13 @@
 #   sanitizer_quiet               status 0 when no program log holds a report
 #                                 of AddressSanitizer, LeakSanitizer or UBSan;
 #                                 prints the reports otherwise
+#   start_broker NAME [PORT]      mosquitto of the test's own on 127.0.0.1
+#                                 (never the system's service), on a free
+#                                 port unless PORT is given (to start it again
+#                                 on the same port); its configuration
+#                                 $E2E_DIR/NAME.conf, its log
+#                                 $E2E_LOG/NAME.log; sets BROKER_PID and
+#                                 BROKER_PORT
 
 # shellcheck disable=SC2034 # WIN, DLG, EXIT_STATUS, E2E_RESOURCES, ... are read by the tests
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -333,6 +340,29 @@ start_rigctld() {
         kill "$RIG_PID" 2>/dev/null
     done
     fail "rigctld did not listen"
+}
+
+start_broker() {
+    command -v mosquitto >/dev/null || fail "mosquitto is missing (bash scripts/setup.sh installs it)"
+    local name=$1 port=${2:-} attempt
+    for attempt in 1 2 3; do
+        BROKER_PORT=$port
+        [ -n "$BROKER_PORT" ] ||
+            BROKER_PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])') ||
+            fail "no free port"
+        # Run as root, mosquitto would become the user "mosquitto".
+        printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\nuser %s\n' \
+            "$BROKER_PORT" "$(id -un)" >"$E2E_DIR/$name.conf"
+        mosquitto -c "$E2E_DIR/$name.conf" >>"$E2E_LOG/$name.log" 2>&1 &
+        BROKER_PID=$!
+        E2E_PIDS+=("$BROKER_PID")
+        wait_for "$(slow 5)" eval 'tcp_listening "$BROKER_PORT" || ! running "$BROKER_PID"'
+        running "$BROKER_PID" && tcp_listening "$BROKER_PORT" && return 0
+        kill "$BROKER_PID" 2>/dev/null
+        # The same port again: it may still be held a moment after a kill.
+        [ -n "$port" ] && sleep 1
+    done
+    fail "mosquitto $name did not listen"
 }
 
 requests() {
