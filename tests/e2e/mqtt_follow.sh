@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The port name mqtt://HOST:PORT/TOPIC: a meter follows the console (the
+# simulator on TCP) behind vorrim-rozi-log --mqtt, through a mosquitto of the
+# test's own, at two levels. The broker is killed and started again on the
+# same port: the needle rests meanwhile, no box opens, and the logger and the
+# meter come back by themselves. With polling stopped, the port check on the
+# topic turns lime; on a topic nobody publishes to it says so (yellow), not
+# "Error" (red).
+source "$(dirname "$0")/lib.sh"
+e2e_begin
+VR_LOG=$(readlink -m "${VR_LOG:-$E2E_ROOT/build/logger/vorrim-rozi-log}")
+[ -x "$VR_LOG" ] || fail "no logger at $VR_LOG (build first)"
+
+read -r low_x low_y < <(needle_tip -93)
+
+needle_at() { # X Y WHAT
+    wait_for "$(slow 5)" pixel_is "$WIN" "$1" "$2" 32,32,32 ||
+        fail "needle not at $3: ($1,$2) is $(pixel "$WIN" "$1" "$2")"
+}
+
+start_broker broker
+broker_port=$BROKER_PORT
+start_sim_tcp sim73 --level -73
+sim_port=$SIM_TCP_PORT
+env --default-signal=INT "$VR_LOG" "$SIM_ADDR" --mqtt "mqtt://127.0.0.1:$broker_port/shack" \
+    >/dev/null 2>>"$E2E_LOG/logger.log" &
+log_pid=$!
+E2E_PIDS+=("$log_pid")
+
+write_config "$E2E_RUN/ConfigVorrim-Rozi.txt" "mqtt://127.0.0.1:$broker_port/shack"
+start_meter
+meter_window "$METER_PID"
+needle_at 168 25 S9
+
+# The console's level changes: the logger reads it, the meter follows.
+kill -KILL "$SIM_PID"
+wait "$SIM_PID" 2>/dev/null
+start_sim_tcp sim93 --level -93 --tcp "$sim_port"
+needle_at "$low_x" "$low_y" "-93 dBm"
+
+# The broker goes: no levels, the needle rests after a second.
+kill -KILL "$BROKER_PID"
+wait "$BROKER_PID" 2>/dev/null
+wait_for "$(slow 5)" pixel_is "$WIN" 66 78 32,32,32 || fail "needle not resting without the broker"
+running "$log_pid" || fail "the logger ended when the broker went away"
+# Back on the same port: both find it again.
+start_broker broker2 "$broker_port"
+needle_at "$low_x" "$low_y" "-93 dBm after the broker came back"
+kill -KILL "$SIM_PID"
+wait "$SIM_PID" 2>/dev/null
+start_sim_tcp sim73again --level -73 --tcp "$sim_port"
+needle_at 168 25 "S9 after the broker came back"
+[ -z "$(find_window "$METER_PID" '^Error$')" ] || fail "an error box opened"
+grep -q -F "MQTT: " "$E2E_LOG/logger.log" || fail "the logger did not say the broker went away"
+
+# The check, polling stopped: lime on the logger's topic.
+click "$WIN" 73 178
+wait_for "$(slow 2)" pixel_is "$WIN" 66 78 32,32,32 || fail "needle not parked after stop"
+open_setup "$WIN" "$METER_PID"
+click "$DLG" 67 12
+click "$DLG" 274 71
+wait_for "$(slow 10)" pixel_is "$DLG" 310 66 0,255,0 ||
+    fail "status box not lime after the check on shack: $(pixel "$DLG" 310 66)"
+
+# A second meter on a topic nobody publishes to: its check gives the
+# link's reason (yellow, and it stays), not the check's time running out.
+kill -TERM "$log_pid"
+second=$E2E_DIR/second
+mkdir -p "$second"
+write_config "$second/ConfigVorrim-Rozi.txt" "mqtt://127.0.0.1:$broker_port/nobody" AutoSynch=0
+start_meter "$second"
+meter_window "$METER_PID"
+open_setup "$WIN" "$METER_PID"
+click "$DLG" 67 12
+click "$DLG" 274 71
+# Steady: the passes flash yellow for a moment while they wait.
+steady() {
+    local colour=$1 n
+    for n in 1 2 3 4 5 6 7 8 9 10; do
+        pixel_is "$DLG" 310 66 "$colour" || return 1
+        sleep 0.1
+    done
+}
+wait_for "$(slow 15)" eval 'steady 255,255,0 || steady 255,0,0' ||
+    fail "the check on nobody gave no verdict: $(pixel "$DLG" 310 66)"
+pixel_is "$DLG" 310 66 255,255,0 || fail "the check on nobody ran out of time (red) instead of saying why"
+import -window "$DLG" "$E2E_LOG/check_nobody.png"
+[ -z "$(find_window "$METER_PID" '^Error$')" ] || fail "an error box opened"
+echo "PASS"
