@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The port name mqtt://HOST:PORT/TOPIC: a meter follows the console (the
 # simulator on TCP) behind vorrim-rozi-log --mqtt, through a mosquitto of the
-# test's own, at two levels. The broker is killed and started again on the
+# test's own, at two levels, and with --mqtt publishes what it reads in its
+# turn ("offline" once closed). The broker is killed and started again on the
 # same port: the needle rests meanwhile, no box opens, and the logger and the
 # meter come back by themselves. With polling stopped, the port check on the
 # topic turns lime; on a topic nobody publishes to it says so (yellow), not
@@ -28,9 +29,14 @@ log_pid=$!
 E2E_PIDS+=("$log_pid")
 
 write_config "$E2E_RUN/ConfigVorrim-Rozi.txt" "mqtt://127.0.0.1:$broker_port/shack"
-start_meter
+# The meter publishes what it reads in its turn.
+start_meter_args --mqtt "mqtt://127.0.0.1:$broker_port/relay"
+first_pid=$METER_PID
 meter_window "$METER_PID"
 needle_at 168 25 S9
+relayed=$(mosquitto_sub -h 127.0.0.1 -p "$broker_port" -t relay/rx1 -C 1 -W "$(slow 10)")
+grep -q -F '"receiver":1,"level_dbm":-73.0,"smoothed_dbm":-73.0,"s_meter":"S9"' <<<"$relayed" ||
+    fail "the meter's --mqtt published: $relayed"
 
 # The console's level changes: the logger reads it, the meter follows.
 kill -KILL "$SIM_PID"
@@ -86,4 +92,10 @@ wait_for "$(slow 15)" eval 'steady 255,255,0 || steady 255,0,0' ||
 pixel_is "$DLG" 310 66 255,255,0 || fail "the check on nobody ran out of time (red) instead of saying why"
 import -window "$DLG" "$E2E_LOG/check_nobody.png"
 [ -z "$(find_window "$METER_PID" '^Error$')" ] || fail "an error box opened"
+
+# The first meter closed (SIGTERM, as its close button): "offline" stays.
+kill -TERM "$first_pid"
+wait_exit "$(slow 10)" "$first_pid"
+[ "$(mosquitto_sub -h 127.0.0.1 -p "$broker_port" -t relay/status -C 1 -W "$(slow 10)")" = offline ] ||
+    fail "relay/status is not offline after the meter closed"
 echo "PASS"
