@@ -186,6 +186,53 @@ TEST(TciLink, AsksForPushesAtTheReadingInterval) {
     }
 }
 
+// A command of a mebibyte that begins as a level ("rx_smeter:0,0,-1.000...")
+// comes before the first push: it is dropped whole, and the pushes after it
+// are read.
+TEST(TciLink, OversizedCommandIsDropped) {
+    SimConsole console({"--tci-oversized", "--level", "-70"});
+    ASSERT_TRUE(console.ok());
+    const auto link = LinkTo(console.port());
+    link->SetReadingInterval(40);
+    ASSERT_EQ(Open(*link), OpenState::Connected) << link->ErrorText();
+    const std::vector<double> levels = LevelsAsked(*link, 1, -70);
+    ASSERT_FALSE(levels.empty());
+    for (double level : levels)
+        EXPECT_EQ(level, -70);
+    EXPECT_FALSE(link->Lost());
+}
+
+// A console that neither pushes nor answers: the link asks, and says so
+// once, after kLevelWait.
+TEST(TciLink, ConsoleThatGivesNoLevelIsToldOnce) {
+    SimConsole console({"--tci-style", "silent"});
+    ASSERT_TRUE(console.ok());
+    const auto link = LinkTo(console.port());
+    ASSERT_EQ(Open(*link), OpenState::Connected) << link->ErrorText();
+    int told = 0;
+    LinkInput input;
+    std::string text;
+    const auto tell = [&] {
+        link->RequestLevel(1);
+        input = {};
+        link->Read(input);
+        EXPECT_TRUE(input.levels.empty());
+        if (input.error != LinkError::None) {
+            ++told;
+            EXPECT_EQ(input.error, LinkError::LevelRefused);
+            text = input.errorText;
+        }
+        return told > 0;
+    };
+    ASSERT_TRUE(waitFor(tell, 15s));
+    EXPECT_NE(text.find("neither pushed nor answered"), std::string::npos) << text;
+    EXPECT_TRUE(console.Said("tci rx_smeter:0,0"));
+    // Asked on for a while longer: not told again.
+    waitFor([&] { return tell() && told > 1; }, 500ms);
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(link->Lost());
+}
+
 TEST(TciLink, LostWhenTheConsoleQuits) {
     SimConsole console({"--level", "-70"});
     ASSERT_TRUE(console.ok());

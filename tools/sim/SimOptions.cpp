@@ -97,8 +97,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             ok = takeValue(o.tciStyle);
             TciStyle style;
             if (ok && !parseTciStyle(o.tciStyle, style)) {
-                result.error = "option --tci-style wants channel, ex, sensors, smeter or "
-                               "answer, not '" +
+                result.error = "option --tci-style wants channel, ex, sensors, smeter, "
+                               "answer or silent, not '" +
                                o.tciStyle + "'";
                 ok = false;
             }
@@ -106,6 +106,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             ok = flag(o.tciNeverReady);
         } else if (name == "--tci-audio") {
             ok = flag(o.tciAudio);
+        } else if (name == "--tci-oversized") {
+            ok = flag(o.tciOversized);
         } else if (name == "--greeting") {
             ok = takeValue(o.greeting);
             if (ok && o.greeting.empty()) {
@@ -118,6 +120,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         } else if (name == "--level" || name == "--level2") {
             ok = takeNumber(-1000, 1000, number);
             (name == "--level" ? o.level1 : o.level2) = number;
+        } else if (name == "--step") {
+            ok = takeNumber(-1000, 1000, number);
+            o.step = number;
         } else if (name == "--delay") {
             ok = takeNumber(0, 60000, number);
             o.delayMs = static_cast<int>(number);
@@ -150,7 +155,11 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             return result;
     }
 
-    const bool tciOnly = o.tciStyle != "channel" || o.tciNeverReady || o.tciAudio;
+    if (o.step && !o.level1) {
+        result.error = "option --step needs --level";
+        return result;
+    }
+    const bool tciOnly = o.tciStyle != "channel" || o.tciNeverReady || o.tciAudio || o.tciOversized;
     if (o.tciPort) {
         // The console's levels over a WebSocket: none of the byte-stream faults.
         const std::pair<bool, const char*> others[] = {{o.tcpPort.has_value(), "--tcp"},
@@ -174,7 +183,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         return result;
     }
     if (tciOnly) {
-        result.error = "options --tci-style, --tci-never-ready and --tci-audio need --tci";
+        result.error = "options --tci-style, --tci-never-ready, --tci-audio and "
+                       "--tci-oversized need --tci";
         return result;
     }
     if (o.gqrxPort) {
@@ -251,10 +261,13 @@ Options:
   --tci-style FORM  with --tci: push levels as rx_channel_sensors (channel,
                  the default), rx_channel_sensors_ex (ex), rx_sensors
                  (sensors) or rx_smeter (smeter); answer pushes nothing and
-                 only answers rx_smeter queries
+                 only answers rx_smeter queries; silent neither pushes nor
+                 answers
   --tci-never-ready  with --tci: the greeting never ends with "ready;"
   --tci-audio    with --tci: a binary frame, as audio would be, before each
                  push
+  --tci-oversized  with --tci: before the first push, one text frame of a
+                 mebibyte holding one command that begins as a level
   --one-client   with --gqrx: serve one client at a time, as gqrx before 2.17
                  does: a new client's connection drops the one before
   --keep-level   with --gqrx: a stopped receiver answers the level it had
@@ -265,6 +278,8 @@ Options:
                  client that has sent nothing for SECONDS
   --level DBM    hold receiver 1 at DBM (a whole number, -73 is S9)
   --level2 DBM   hold receiver 2 at DBM
+  --step DBM     with --level: each SIGUSR2 moves receiver 1 from its level to
+                 DBM or back, at once (to time the meter's answer to a change)
   --seed N       repeatable band signal
   --delay MS     wait MS milliseconds before each reply
   --flood N      answer each S-meter query first with N replies whose level

@@ -16,11 +16,13 @@ struct SimOptions {
     std::string tciStyle = "channel";  // TCI: how levels are pushed (TciStyle's names)
     bool tciNeverReady = false;        // TCI: the greeting never ends with "ready;"
     bool tciAudio = false;             // TCI: a binary frame before each push
+    bool tciOversized = false;         // TCI: one oversized text frame before the pushes
     std::string greeting;              // sent to each TCP client as it connects
     int dropAfterSeconds = 0;          // drop a TCP client silent this long; 0 never
     std::optional<long> level1;        // fixed level of receiver 1 in dBm (dBFS for gqrx); band
                                        // signal if empty
     std::optional<long> level2;        // same for receiver 2
+    std::optional<long> step;          // SIGUSR2 moves receiver 1 between its level and this
     std::optional<std::uint32_t> seed; // makes the band signal repeatable
     int delayMs = 0;                   // wait before each reply
     int flood = 0;                     // extra S-meter replies, 000 and 999 in turn, before each

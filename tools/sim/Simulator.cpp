@@ -115,7 +115,7 @@ struct Simulator::Link {
 };
 
 Simulator::Simulator(const SimOptions& options, std::uint32_t seed)
-    : options_(options), start_(Clock::now()), rx1_(options.level1, seed),
+    : options_(options), start_(Clock::now()), rx1_(options.level1, seed, options.step),
       rx2_(options.level2, seed + 1), noiseRng_(seed + 2) {}
 
 Simulator::~Simulator() = default;
@@ -124,6 +124,12 @@ std::string Simulator::describe() const {
     if (options_.gqrxPort)
         return "gqrx, level: " + rx1_.describe("dBFS") + "; SIGUSR1 stops or starts the receiver";
     return "receiver 1: " + rx1_.describe("dBm") + ", receiver 2: " + rx2_.describe("dBm");
+}
+
+void Simulator::toggleStep() {
+    long now = 0;
+    if (rx1_.ToggleStep(now))
+        std::fprintf(stderr, "vorrim-rozi-sim: %s receiver 1 at %ld\n", timestamp().c_str(), now);
 }
 
 double Simulator::levelNow(Receiver& receiver) {
@@ -161,6 +167,10 @@ bool Simulator::takeSignals(int signalFd) {
     ssize_t n;
     while ((n = ::read(signalFd, bytes, sizeof bytes)) > 0) {
         for (ssize_t i = 0; i < n; ++i) {
+            if (bytes[i] == kToggleStep) {
+                toggleStep();
+                continue;
+            }
             if (bytes[i] != kToggleStopped)
                 return true;
             receiverStopped_ = !receiverStopped_;

@@ -7,6 +7,7 @@
 #include "SimPort.h"
 #include "TcpListener.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <random>
@@ -15,19 +16,38 @@
 
 namespace sim {
 
-// One receiver's signal: a fixed level, or the band.
+// One receiver's signal: a fixed level, or the band. A fixed level may step
+// to a second one and back (ToggleStep, from any thread).
 class Receiver {
 public:
-    Receiver(std::optional<long> fixed, std::uint32_t seed) : fixed_(fixed), band_(seed) {}
+    Receiver(std::optional<long> fixed, std::uint32_t seed, std::optional<long> step = {})
+        : fixed_(fixed), step_(step), band_(seed) {}
     double levelAt(double seconds) {
-        return fixed_ ? static_cast<double>(*fixed_) : band_.levelAt(seconds);
+        if (!fixed_)
+            return band_.levelAt(seconds);
+        return static_cast<double>(step_ && stepped_ ? *step_ : *fixed_);
+    }
+    // The level it now has, after the step: false when there is no step.
+    bool ToggleStep(long& now) {
+        if (!fixed_ || !step_)
+            return false;
+        stepped_ = !stepped_;
+        now = stepped_ ? *step_ : *fixed_;
+        return true;
     }
     std::string describe(const char* unit) const {
-        return fixed_ ? std::to_string(*fixed_) + " " + unit : "band";
+        if (!fixed_)
+            return "band";
+        std::string text = std::to_string(*fixed_) + " " + unit;
+        if (step_)
+            text += " (SIGUSR2 steps to " + std::to_string(*step_) + ")";
+        return text;
     }
 
 private:
     std::optional<long> fixed_;
+    std::optional<long> step_;
+    std::atomic<bool> stepped_{false};
     BandModel band_;
 };
 
@@ -38,7 +58,8 @@ private:
 // 1's signal in dBFS.
 //
 // signalFd brings one byte for each signal: kToggleStopped stops gqrx's
-// receiver or starts it again, any other ends the loop. With --one-client a
+// receiver or starts it again, kToggleStep steps receiver 1, any other ends
+// the loop. With --one-client a
 // gqrx client that connects drops the ones before it.
 class Simulator {
 public:
@@ -46,10 +67,14 @@ public:
     ~Simulator();
 
     static constexpr char kToggleStopped = 'u';
+    static constexpr char kToggleStep = 'v';
 
     std::string describe() const;
     // The level of receiver 1 or 2 now, in dBm.
     double levelOf(int receiver) { return levelNow(receiver == 2 ? rx2_ : rx1_); }
+    // Moves receiver 1 to its step level or back (--step), and says so on
+    // standard error; any thread.
+    void toggleStep();
 
     // Serves the one line of port until a stop (true) or the device fails
     // (false).

@@ -57,14 +57,14 @@ struct TciServer::Client {
     std::deque<Frame> outbox;
     std::string pending; // a command not yet ended
     int pushMs = 0;      // 0: no pushes asked for
+    bool pushed = false; // the first push has gone
 };
 
 bool parseTciStyle(const std::string& text, TciStyle& style) {
-    const std::pair<const char*, TciStyle> names[] = {{"channel", TciStyle::Channel},
-                                                      {"ex", TciStyle::Ex},
-                                                      {"sensors", TciStyle::Sensors},
-                                                      {"smeter", TciStyle::Smeter},
-                                                      {"answer", TciStyle::Answer}};
+    const std::pair<const char*, TciStyle> names[] = {
+        {"channel", TciStyle::Channel}, {"ex", TciStyle::Ex},
+        {"sensors", TciStyle::Sensors}, {"smeter", TciStyle::Smeter},
+        {"answer", TciStyle::Answer},   {"silent", TciStyle::Silent}};
     for (const auto& [name, value] : names)
         if (text == name) {
             style = value;
@@ -85,6 +85,7 @@ std::string tciLevelCommand(TciStyle style, int trx, double dbm) {
         return "RX_SENSORS:" + t + "," + dbmText(dbm) + ";";
     case TciStyle::Smeter:
     case TciStyle::Answer:
+    case TciStyle::Silent:
         break;
     }
     return "rx_smeter:" + t + ",0," + dbmText(dbm) + ";";
@@ -121,7 +122,7 @@ std::string TciServer::portName() const {
     return "tci:127.0.0.1:" + std::to_string(port_);
 }
 
-bool TciServer::serve(int signalFd, char skip) {
+bool TciServer::serve(int signalFd, const std::function<bool(char)>& stops) {
     // The signals come through a pipe that libwebsockets does not watch: a
     // thread of its own waits for them and wakes the service.
     int wake[2];
@@ -134,7 +135,7 @@ bool TciServer::serve(int signalFd, char skip) {
             if (fds[1].revents)
                 break;
             while (read(signalFd, &byte, 1) == 1)
-                if (byte != skip)
+                if (stops(byte))
                     stop_ = true;
         }
         lws_cancel_service(context_);
@@ -159,6 +160,11 @@ void TciServer::queue(lws* wsi, Client& client, std::string text, bool binary) {
 }
 
 void TciServer::push(lws* wsi, Client& client) {
+    // A command far beyond any sane size, which begins as a level would: a
+    // client that kept its start would read a level of its own making.
+    if (options_.oversized && !client.pushed)
+        queue(wsi, client, "rx_smeter:0,0,-1." + std::string(kOversized, '0') + ";");
+    client.pushed = true;
     if (options_.audio)
         queue(wsi, client, std::string("rx_smeter:0,0,0.0;\0\x7f", 20), true);
     // Both receivers in one frame.
@@ -178,11 +184,13 @@ void TciServer::take(lws* wsi, Client& client, const std::string& command) {
         const size_t comma = args.find(',');
         const bool on = args.compare(0, comma, "true") == 0;
         const int ms = comma == std::string::npos ? 0 : std::atoi(args.c_str() + comma + 1);
-        const bool pushes = on && ms >= 30 && ms <= 1000 && options_.style != TciStyle::Answer;
+        const bool pushes = on && ms >= 30 && ms <= 1000 && options_.style != TciStyle::Answer &&
+                            options_.style != TciStyle::Silent;
         client.pushMs = pushes ? ms : 0;
         lws_set_timer_usecs(wsi, pushes ? static_cast<lws_usec_t>(ms) * 1000
                                         : LWS_SET_TIMER_USEC_CANCEL);
-    } else if (name == "rx_smeter" && args.find(',') != std::string::npos) {
+    } else if (name == "rx_smeter" && args.find(',') != std::string::npos &&
+               options_.style != TciStyle::Silent) {
         const int trx = std::atoi(args.c_str());
         if (trx == 0 || trx == 1)
             queue(wsi, client, tciLevelCommand(TciStyle::Smeter, trx, level_(trx + 1)));

@@ -12,8 +12,8 @@ namespace sim {
 
 // How the console pushes its S-meter: rx_channel_sensors, its _ex form,
 // the older rx_sensors, or rx_smeter; Answer pushes nothing and only
-// answers "rx_smeter:TRX,CH;" queries.
-enum class TciStyle { Channel, Ex, Sensors, Smeter, Answer };
+// answers "rx_smeter:TRX,CH;" queries; Silent neither pushes nor answers.
+enum class TciStyle { Channel, Ex, Sensors, Smeter, Answer, Silent };
 
 bool parseTciStyle(const std::string& text, TciStyle& style);
 // One level command for transceiver trx, channel 0, in style (Answer
@@ -23,13 +23,15 @@ std::string tciLevelCommand(TciStyle style, int trx, double dbm);
 // A console's TCI server on 127.0.0.1 (libwebsockets): the greeting ending
 // in "ready;" to each client, then both receivers' levels at the interval
 // the client asks for with rx_sensors_enable. Receiver 1 is transceiver 0,
-// receiver 2 transceiver 1.
+// receiver 2 transceiver 1. A level is read at each push, so a change shows
+// at the next one.
 class TciServer {
 public:
     struct Options {
         TciStyle style = TciStyle::Channel;
         bool neverReady = false; // the greeting without its "ready;"
         bool audio = false;      // a binary frame before each push, as audio would be
+        bool oversized = false;  // one text frame of kOversized bytes before the first push
         bool log = false;        // each command to standard error
     };
     // The level of receiver 1 or 2 in dBm, now.
@@ -44,9 +46,11 @@ public:
     bool open(int port, std::string& error);
     // "tci:127.0.0.1:PORT": the port name the meter opens.
     std::string portName() const;
-    // Serves until signalFd brings a byte that is not skip (true), or the
-    // service fails (false).
-    bool serve(int signalFd, char skip);
+    // Serves until signalFd brings a byte for which stops is true (true), or
+    // the service fails (false). stops runs on a thread of its own.
+    bool serve(int signalFd, const std::function<bool(char)>& stops);
+
+    static constexpr size_t kOversized = 1 << 20;
 
     // libwebsockets' callback, for the connections of this server.
     int event(lws* wsi, int reason, void* in, size_t len);

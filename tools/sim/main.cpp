@@ -20,10 +20,12 @@ constexpr const char* kProgram = "vorrim-rozi-sim";
 int signalPipe[2] = {-1, -1};
 
 // One byte a signal, for the serving loop to take: SIGUSR1's stops or starts
-// gqrx's receiver, any other ends the loop.
+// gqrx's receiver, SIGUSR2's steps receiver 1, any other ends the loop.
 extern "C" void onSignal(int number) {
     const int saved = errno;
-    const char byte = number == SIGUSR1 ? sim::Simulator::kToggleStopped : 's';
+    const char byte = number == SIGUSR1   ? sim::Simulator::kToggleStopped
+                      : number == SIGUSR2 ? sim::Simulator::kToggleStep
+                                          : 's';
     [[maybe_unused]] const ssize_t n = write(signalPipe[1], &byte, 1);
     errno = saved;
 }
@@ -40,7 +42,8 @@ bool installSignals() {
     // reader must not kill it before it has removed its link.
     signal(SIGPIPE, SIG_IGN);
     return sigaction(SIGINT, &sa, nullptr) == 0 && sigaction(SIGTERM, &sa, nullptr) == 0 &&
-           sigaction(SIGHUP, &sa, nullptr) == 0 && sigaction(SIGUSR1, &sa, nullptr) == 0;
+           sigaction(SIGHUP, &sa, nullptr) == 0 && sigaction(SIGUSR1, &sa, nullptr) == 0 &&
+           sigaction(SIGUSR2, &sa, nullptr) == 0;
 }
 
 } // namespace
@@ -73,6 +76,7 @@ int main(int argc, char** argv) {
         sim::parseTciStyle(options.tciStyle, tci.style);
         tci.neverReady = options.tciNeverReady;
         tci.audio = options.tciAudio;
+        tci.oversized = options.tciOversized;
         tci.log = options.log;
         sim::TciServer server(tci,
                               [&simulator](int receiver) { return simulator.levelOf(receiver); });
@@ -84,7 +88,15 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s: listening on %s (%s); Ctrl+C ends\n", kProgram,
                      server.portName().c_str(), simulator.describe().c_str());
-        return server.serve(signalPipe[0], sim::Simulator::kToggleStopped) ? 0 : 1;
+        return server.serve(signalPipe[0],
+                            [&simulator](char byte) {
+                                if (byte == sim::Simulator::kToggleStep)
+                                    simulator.toggleStep();
+                                return byte != sim::Simulator::kToggleStep &&
+                                       byte != sim::Simulator::kToggleStopped;
+                            })
+                   ? 0
+                   : 1;
     }
 
     if (options.tcpPort || options.gqrxPort) {
