@@ -3,7 +3,8 @@
 # tests: in a folder of its own, build-demo/) and runs the meter window against
 # the simulator, so that the needle moves without a radio. Arguments go
 # to the simulator (for example --level -73 holds the signal at S9; --gqrx 0
-# has it stand in for gqrx's remote control instead, on a free port).
+# has it stand in for gqrx's remote control instead, on a free port, and
+# --tci 0 for a console's TCI server, which pushes its S-meter).
 #
 # Without a display ($DISPLAY empty) the window runs under Xvfb for a few
 # seconds; a screenshot of it is saved and its path printed.
@@ -32,19 +33,26 @@ end_all() {
 }
 trap end_all EXIT
 
-gqrx=false
+# A network stand-in (gqrx or tci) prints its port name first.
+network=
 for arg in "$@"; do
-    case $arg in --gqrx | --gqrx=*) gqrx=true ;; esac
+    case $arg in
+    --gqrx | --gqrx=*) network=gqrx ;;
+    --tci | --tci=*) network=tci ;;
+    esac
 done
-if $gqrx; then
-    # The simulator prints the port name gqrx:127.0.0.1:PORT first.
-    rm -f "$run/gqrx"
-    "$sim" "$@" >"$run/gqrx" &
+if [ -n "$network" ]; then
+    rm -f "$run/$network"
+    "$sim" "$@" >"$run/$network" &
     pids+=($!)
-    for _ in $(seq 50); do grep -q '^gqrx:' "$run/gqrx" 2>/dev/null && break; sleep 0.1; done
-    link=$(head -n 1 "$run/gqrx")
-    [ -n "$link" ] || { echo "The gqrx stand-in did not start." >&2; exit 1; }
-    echo "The gqrx stand-in answers on $link (kill -USR1 ${pids[-1]} stops its receiver)."
+    for _ in $(seq 50); do grep -q "^$network:" "$run/$network" 2>/dev/null && break; sleep 0.1; done
+    link=$(head -n 1 "$run/$network")
+    [ -n "$link" ] || { echo "The $network stand-in did not start." >&2; exit 1; }
+    if [ "$network" = gqrx ]; then
+        echo "The gqrx stand-in answers on $link (kill -USR1 ${pids[-1]} stops its receiver)."
+    else
+        echo "The console's TCI stand-in pushes its S-meter on $link."
+    fi
 else
     "$sim" --link "$link" "$@" >/dev/null &
     pids+=($!)
