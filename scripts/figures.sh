@@ -21,21 +21,31 @@
 #
 # VR_RECORD=1 runs the meter with --record, recording every reading into a
 # file of the test folder, to compare its CPU use with no recording.
+#
+# VR_MQTT=1 runs the meter with --mqtt, publishing every reading to a
+# mosquitto of the script's own, to compare its CPU use with no publishing;
+# a subscriber counts the messages the broker got.
+#
+# VR_LINK=mqtt has the meter read mqtt://127.0.0.1:PORT/shack from such a
+# broker, where vorrim-rozi-log --mqtt publishes what it polls from the
+# simulator (VR_LOG picks another logger); its readings are the messages on
+# shack/rx1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 flood=${VR_FLOOD:-0}
 link=${VR_LINK:-serial}
 case $link in
-serial | tcp | rigctld | gqrx | gone) ;;
+serial | tcp | rigctld | gqrx | gone | mqtt) ;;
 *)
-    echo "VR_LINK must be serial, tcp, rigctld, gqrx or gone, not $link" >&2
+    echo "VR_LINK must be serial, tcp, rigctld, gqrx, gone or mqtt, not $link" >&2
     exit 2
     ;;
 esac
 targets=()
 [ -n "${VR_PROGRAM:-}" ] || targets+=(vorrim-rozi)
 [ -n "${VR_SIM:-}" ] || targets+=(vorrim-rozi-sim)
+[ "$link" != mqtt ] || [ -n "${VR_LOG:-}" ] || targets+=(vorrim-rozi-log)
 if [ ${#targets[@]} -gt 0 ]; then
     cmake -S . -B build >/dev/null
     cmake --build build -j"$(nproc)" --target "${targets[@]}" >/dev/null
@@ -51,6 +61,14 @@ if [ "$flood" -gt 0 ]; then
 fi
 # How many readings the other end has been asked for so far.
 readings() { requests cat; }
+if [ "$link" = mqtt ] || [ "${VR_MQTT:-0}" = 1 ]; then
+    start_broker broker
+fi
+# Every message of TOPIC/# into FILE, one a line.
+subscribe() {
+    mosquitto_sub -h 127.0.0.1 -p "$BROKER_PORT" -t "$1/#" >"$2" 2>>"$E2E_LOG/sub.log" &
+    E2E_PIDS+=("$!")
+}
 case $link in
 serial)
     start_sim cat "${sim_options[@]}"
@@ -74,6 +92,16 @@ gqrx)
     signal="$signal, the gqrx stand-in"
     readings() { requests cat 'l STRENGTH'; }
     ;;
+mqtt)
+    start_sim cat "${sim_options[@]}"
+    log=$(readlink -m "${VR_LOG:-build/logger/vorrim-rozi-log}")
+    "$log" "$E2E_DIR/cat" --mqtt "mqtt://127.0.0.1:$BROKER_PORT/shack" >/dev/null 2>"$E2E_LOG/logger.log" &
+    E2E_PIDS+=("$!")
+    subscribe shack "$E2E_DIR/shack.messages"
+    port=mqtt://127.0.0.1:$BROKER_PORT/shack
+    signal="$signal, read over MQTT from vorrim-rozi-log --mqtt"
+    readings() { grep -c -F '"level_dbm"' "$E2E_DIR/shack.messages" || true; }
+    ;;
 esac
 write_config "$E2E_RUN/ConfigVorrim-Rozi.txt" "$port" TimerInterval=20 AutoSynch=1
 if [ "${VR_PEAK_HOLD:-0}" = 1 ]; then
@@ -86,6 +114,13 @@ if [ "${VR_RECORD:-0}" = 1 ]; then
     meter_args=(--record "$E2E_DIR/levels.csv")
     signal="$signal, recording"
 fi
+if [ "${VR_MQTT:-0}" = 1 ]; then
+    meter_args+=(--mqtt "mqtt://127.0.0.1:$BROKER_PORT/figures")
+    subscribe figures "$E2E_DIR/figures.messages"
+    signal="$signal, publishing (--mqtt)"
+fi
+# Messages the broker got from the meter's --mqtt so far.
+published() { if [ -e "$E2E_DIR/figures.messages" ]; then wc -l <"$E2E_DIR/figures.messages"; else echo 0; fi; }
 
 # Launch to mapped: look for the visible window as fast as xdotool answers.
 launched=${EPOCHREALTIME/./}
@@ -106,10 +141,12 @@ fi
 hz=$(getconf CLK_TCK)
 ticks0=$(cpu_ticks "$METER_PID")
 requests0=$(readings)
+published0=$(published)
 t0=${EPOCHREALTIME/./}
 sleep "$seconds"
 ticks1=$(cpu_ticks "$METER_PID")
 requests1=$(readings)
+published1=$(published)
 t1=${EPOCHREALTIME/./}
 rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$METER_PID/status")
 hwm=$(awk '/^VmHWM/ { print $2 }' "/proc/$METER_PID/status")
@@ -133,6 +170,10 @@ awk -v ticks=$((ticks1 - ticks0)) -v hz="$hz" -v us=$((t1 - t0)) \
     printf "%-34s %-22s %s\n", "requests (one reading each)", sprintf("%.1f /s", rate), "25 /s: one per two 20 ms ticks"
     printf "%-34s %-22s %s\n", "share of ideal readings", sprintf("%.0f %%", 100 * rate / 25), "100 % (50 % of one per tick)"
 }'
+if [ "${VR_MQTT:-0}" = 1 ]; then
+    awk -v n=$((published1 - published0)) -v us=$((t1 - t0)) 'BEGIN {
+        printf "%-34s %s\n", "messages the broker got (--mqtt)", sprintf("%.1f /s", n / (us / 1e6)) }'
+fi
 # The load of the machine (other programs' builds) moves the CPU figure.
 echo "load average (1 5 15 min): $(cut -d ' ' -f 1-3 /proc/loadavg)"
 if [ "${VR_RECORD:-0}" = 1 ]; then

@@ -6,6 +6,10 @@
 # the end, the rows written and the file's size, per hour from the run.
 #
 # VR_LOG and VR_SIM pick other binaries; what is given is not built.
+#
+# VR_MQTT=1 runs it with --mqtt, publishing every reading to a mosquitto of
+# the script's own, to compare its CPU use with no publishing; a subscriber
+# counts the messages the broker got.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
@@ -30,11 +34,27 @@ for _ in $(seq 100); do
 done
 [ -L "$dir/cat" ] || { echo "the simulator did not start" >&2; exit 1; }
 
+options=()
+what="to a file"
+if [ "${VR_MQTT:-0}" = 1 ]; then
+    # The broker as the tests start it (tests/e2e/lib.sh).
+    source tests/e2e/lib.sh
+    E2E_DIR=$dir E2E_LOG=$dir
+    start_broker broker
+    pids+=("$BROKER_PID")
+    mosquitto_sub -h 127.0.0.1 -p "$BROKER_PORT" -t 'figures/#' >"$dir/messages" 2>/dev/null &
+    pids+=($!)
+    options=(--mqtt "mqtt://127.0.0.1:$BROKER_PORT/figures")
+    what="to a file, publishing (--mqtt)"
+fi
+
 load0=$(cut -d ' ' -f 1-3 /proc/loadavg)
-"$log" "$dir/cat" --out "$dir/levels.csv" 2>"$dir/log.err" &
+"$log" "$dir/cat" --out "$dir/levels.csv" "${options[@]}" 2>"$dir/log.err" &
 pid=$!
 pids+=("$pid")
 t0=${EPOCHREALTIME/./}
+messages() { if [ -e "$dir/messages" ]; then wc -l <"$dir/messages"; else echo 0; fi; }
+messages0=$(messages)
 # Memory is read shortly before the end, when every buffer has been in use.
 sleep "$(awk -v s="$seconds" 'BEGIN { print (s > 5 ? s - 2 : s * 0.9) }')"
 own=$(awk '/^Private_Dirty/ { print $2 }' "/proc/$pid/smaps_rollup")
@@ -42,6 +62,7 @@ rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
 sleep "$(awk -v s="$seconds" 'BEGIN { print (s > 5 ? 2 : s * 0.1) }')"
 ticks=$(sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }')
 t1=${EPOCHREALTIME/./}
+messages1=$(messages)
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
@@ -51,15 +72,18 @@ rows=$(($(wc -l <"$dir/levels.csv") - 1))
 bytes=$(stat -c %s "$dir/levels.csv")
 
 awk -v ticks="$ticks" -v hz="$(getconf CLK_TCK)" -v us=$((t1 - t0)) -v own="$own" -v rss="$rss" \
-    -v rows="$rows" -v bytes="$bytes" -v s="$seconds" -v load0="$load0" -v load1="$load1" 'BEGIN {
+    -v rows="$rows" -v bytes="$bytes" -v s="$seconds" -v load0="$load0" -v load1="$load1" \
+    -v what="$what" -v mqtt="${VR_MQTT:-0}" -v messages=$((messages1 - messages0)) 'BEGIN {
     elapsed = us / 1e6
-    printf "vorrim-rozi-log polling the simulator every 20 ms for %d s, to a file\n\n", s
+    printf "vorrim-rozi-log polling the simulator every 20 ms for %d s, %s\n\n", s, what
     printf "%-36s %s\n", "CPU, % of one core", sprintf("%.2f %%", 100 * ticks / hz / elapsed)
     printf "%-36s %s\n", "own memory (Private_Dirty)", sprintf("%d kB", own)
     printf "%-36s %s\n", "resident memory", sprintf("%d kB", rss)
     printf "%-36s %s\n", "rows", sprintf("%d (%.1f /s)", rows, rows / elapsed)
     printf "%-36s %s\n", "file size", sprintf("%d bytes (%.0f bytes a row)", bytes, bytes / rows)
     printf "%-36s %s\n", "file size per hour", sprintf("%.1f MB", bytes / elapsed * 3600 / 1e6)
+    if (mqtt == 1)
+        printf "%-36s %s\n", "messages the broker got", sprintf("%.1f /s", messages / elapsed)
     printf "%-36s %s\n", "load average (1 5 15 min), start", load0
     printf "%-36s %s\n", "load average (1 5 15 min), end", load1
 }'
