@@ -4,7 +4,8 @@
 # test's own, at two levels, and with --mqtt publishes what it reads in its
 # turn ("offline" once closed). The broker is killed and started again on the
 # same port: the needle rests meanwhile, no box opens, and the logger and the
-# meter come back by themselves. With polling stopped, the port check on the
+# meter come back by themselves. A publisher that ends rests the needle
+# after a second, and the next one moves it. With polling stopped, the port check on the
 # topic turns lime; on a topic nobody publishes to it says so (yellow), not
 # "Error" (red).
 source "$(dirname "$0")/lib.sh"
@@ -58,6 +59,17 @@ start_sim_tcp sim73again --level -73 --tcp "$sim_port"
 needle_at 168 25 "S9 after the broker came back"
 [ -z "$(find_window "$METER_PID" '^Error$')" ] || fail "an error box opened"
 grep -q -F "MQTT: " "$E2E_LOG/logger.log" || fail "the logger did not say the broker went away"
+
+# The publisher ends ("offline"): the needle rests, as for a silent console,
+# and follows the next one.
+kill -TERM "$log_pid"
+wait "$log_pid" 2>/dev/null
+wait_for "$(slow 5)" pixel_is "$WIN" 66 78 32,32,32 || fail "needle not resting after the publisher ended"
+env --default-signal=INT "$VR_LOG" "$SIM_ADDR" --mqtt "mqtt://127.0.0.1:$broker_port/shack" \
+    >/dev/null 2>>"$E2E_LOG/logger.log" &
+log_pid=$!
+E2E_PIDS+=("$log_pid")
+needle_at 168 25 "S9 from the next publisher"
 
 # The check, polling stopped: lime on the logger's topic.
 click "$WIN" 73 178
