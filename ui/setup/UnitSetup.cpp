@@ -178,8 +178,8 @@ void TFormSetup::FormShow() {
 void TFormSetup::PlaceAtMeter(const QMargins& frame) {
     QScreen* screen = FMeterWindow->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QPoint outer =
-        SetupDialogPlace(FMeterWindow->frameGeometry(), size().grownBy(frame), area);
+    FPlacedMeter = FMeterWindow->frameGeometry();
+    const QPoint outer = SetupDialogPlace(FPlacedMeter, size().grownBy(frame), area);
     FPlacedFrame = frame;
     setGeometry(QRect(outer + QPoint(frame.left(), frame.top()), size()));
     // With no frame known yet the window manager is asked to put the frame's
@@ -199,11 +199,12 @@ void TFormSetup::CheckFrame() {
     }
     // Kept for the next showings, which are placed right at once. The frame
     // is first seen as the window manager frames the dialog, before anyone
-    // can have moved it; placed with another frame size, the dialog is placed
-    // again then, once, and never after: what the user or the window manager
-    // does with it later stands.
+    // can have moved it; placed with another frame size, or by a meter place
+    // that the window manager's news had not yet brought (a busy desktop),
+    // the dialog is placed again then, once, and never after: what the user
+    // or the window manager does with it later stands.
     FFrame = frame;
-    if (frame != FPlacedFrame)
+    if (frame != FPlacedFrame || FMeterWindow->frameGeometry() != FPlacedMeter)
         PlaceAtMeter(frame);
 }
 

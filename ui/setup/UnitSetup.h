@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QMargins>
+#include <QRect>
 
 #include <string>
 #include <vector>
@@ -154,7 +155,8 @@ private:
     QTimer* FFrameTimer = nullptr;
     int FFrameChecksLeft = 0;
     // The window manager's frame as last seen (none without one), and the
-    // one that the last placing reckoned with.
+    // frame and the meter's place that the last placing reckoned with.
     QMargins FFrame;
     QMargins FPlacedFrame;
+    QRect FPlacedMeter;
 };
