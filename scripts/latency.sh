@@ -57,7 +57,7 @@ e2e_begin
 SIM_LEVELS="--level -100 --step -60"
 # shellcheck disable=SC2086 # the level options are words
 if [ -n "${VR_SETUP:-}" ]; then
-    PORT= STEP_PID=
+    PORT="" STEP_PID=""
     # shellcheck source=/dev/null
     source "$VR_SETUP"
     [ -n "$PORT" ] && [ -n "$STEP_PID" ] || fail "$VR_SETUP set no PORT or STEP_PID"
