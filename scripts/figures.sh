@@ -14,7 +14,9 @@
 # with its dummy rig, rigctld:127.0.0.1:PORT; requests counted from its trace),
 # gqrx (the simulator standing in for gqrx's remote control, gqrx:127.0.0.1:PORT)
 # or gone (the simulator on TCP killed once the meter polls: the figures are
-# those of reopening a port where nothing listens, about once a second).
+# those of reopening a port where nothing listens, about once a second), or
+# tci (the simulator's TCI server pushing the same signal every 40 ms,
+# tci:127.0.0.1:PORT; no requests to count, so no rate is reported).
 #
 # VR_PEAK_HOLD=1 runs the meter with peak hold on (PeakHold=1 in its settings
 # file), to compare its CPU use with peak hold off.
@@ -36,9 +38,9 @@ seconds=${1:-30}
 flood=${VR_FLOOD:-0}
 link=${VR_LINK:-serial}
 case $link in
-serial | tcp | rigctld | gqrx | gone | mqtt) ;;
+serial | tcp | rigctld | gqrx | gone | mqtt | tci) ;;
 *)
-    echo "VR_LINK must be serial, tcp, rigctld, gqrx, gone or mqtt, not $link" >&2
+    echo "VR_LINK must be serial, tcp, rigctld, gqrx, gone, mqtt or tci, not $link" >&2
     exit 2
     ;;
 esac
@@ -91,6 +93,13 @@ gqrx)
     port=$SIM_ADDR
     signal="$signal, the gqrx stand-in"
     readings() { requests cat 'l STRENGTH'; }
+    ;;
+tci)
+    start_sim_tci cat "${sim_options[@]}"
+    port=$SIM_ADDR
+    signal="$signal, pushed over TCI every 40 ms"
+    # The meter asks once for pushes; they are not counted.
+    readings() { grep -c -F 'tci rx_sensors_enable' "$E2E_LOG/cat.log" || true; }
     ;;
 mqtt)
     start_sim cat "${sim_options[@]}"
@@ -165,7 +174,7 @@ awk -v ticks=$((ticks1 - ticks0)) -v hz="$hz" -v us=$((t1 - t0)) \
     printf "%-34s %-22s %s\n", "resident memory (now / peak)", sprintf("%.1f / %.1f MB", rss / 1024, hwm / 1024), "<= 30 MB"
     printf "%-34s %-22s %s\n", "  of it own data (no file behind)", sprintf("%.1f MB", own / 1024), ""
     printf "%-34s %-22s %s\n", "launch to window mapped", sprintf("%d ms", map), "<= 200 ms"
-    if (link == "gone")
+    if (link == "gone" || link == "tci")
         exit
     printf "%-34s %-22s %s\n", "requests (one reading each)", sprintf("%.1f /s", rate), "25 /s: one per two 20 ms ticks"
     printf "%-34s %-22s %s\n", "share of ideal readings", sprintf("%.0f %%", 100 * rate / 25), "100 % (50 % of one per tick)"
