@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-// The number of the field name in a flat JSON object: one object whose
-// values are numbers, strings, true, false or null (no nested objects or
-// arrays). None when the text is no such object, the field is missing or its
-// value is no number.
+// Read and written with nlohmann's JSON library.
+
+// The number of the field name in a JSON object. None when the text is no
+// object, the field is missing or its value is no number.
 std::optional<double> JsonNumberField(std::string_view json, std::string_view name);
 
 // text as a JSON string, quotes included: "\"S9+10\"".

@@ -10,7 +10,7 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick socat openbox libhamlib-utils
     appstream dpkg-dev groff-base
     weston qt6-wayland python3
-    libwebsockets-dev libmosquitto-dev mosquitto mosquitto-clients ca-certificates
+    libwebsockets-dev libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients ca-certificates
 )
 
 missing=()
