@@ -110,4 +110,5 @@ kill -TERM "$first_pid"
 wait_exit "$(slow 10)" "$first_pid"
 [ "$(mosquitto_sub -h 127.0.0.1 -p "$broker_port" -t relay/status -C 1 -W "$(slow 10)")" = offline ] ||
     fail "relay/status is not offline after the meter closed"
+sanitizer_quiet || fail "sanitizer report"
 echo "PASS"
