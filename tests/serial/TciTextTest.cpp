@@ -99,6 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"rx_channel_sensors:0,-70", TciMessage::Other},
                     ParseCase{"rx_sensors", TciMessage::Other},
                     ParseCase{"vfo:0,0,14074000", TciMessage::Other},
-                    ParseCase{"", TciMessage::Other}, ParseCase{"\x01\xff;:", TciMessage::Other}));
+                    ParseCase{"", TciMessage::Other}, ParseCase{"\x01\xff;:", TciMessage::Other}),
+    // The case's number and its command's letters and digits, so that a
+    // failing case names itself.
+    [](const testing::TestParamInfo<ParseCase>& info) {
+        std::string name = std::to_string(info.index);
+        for (const char* c = info.param.command; *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c)))
+                name += *c;
+        return name;
+    });
 
 } // namespace
