@@ -2,9 +2,10 @@
 # vorrim-rozi-log on tci:127.0.0.1:PORT, the simulator standing in for a
 # console's TCI server: --seconds 3 gives about a row per push (one every
 # 40 ms, 75 in all) at the console's level, receiver 2 reads transceiver 1,
-# a console that neither pushes nor answers is told once on stderr with no
-# rows, and a port where no console listens ends with status 1 and says
-# where TCI is switched on.
+# the console is asked for nothing else (no audio, no IQ), a console that
+# neither pushes nor answers is told once on stderr with no rows, and a port
+# where no console listens ends with status 1 and says where TCI is switched
+# on.
 source "$(dirname "$0")/lib.sh"
 logger_begin
 
@@ -30,6 +31,10 @@ smeter 75
 answer 50
 STYLES
 grep -q -F "tci rx_smeter:0,0" "$E2E_LOG/answer.log" || fail "the console that pushes nothing was not asked"
+# Nothing but pushes and levels is asked for: never audio or IQ.
+other=$(cat "$E2E_LOG"/{channel,ex,sensors,smeter,answer}.log | grep -F ': tci ' |
+    grep -v -E ': tci (client connected|rx_sensors_enable:true,40|rx_smeter:0,0)$' || true)
+[ -z "$other" ] || fail "the logger asked the console for more: $other"
 [ -s "$E2E_LOG/logger.log" ] && fail "the logger wrote to stderr: $(cat "$E2E_LOG/logger.log")"
 
 # Receiver 2 is transceiver 1.
