@@ -206,8 +206,8 @@ TEST(MqttPublisher, DropsReadingsWhileTheBrokerIsAwayAndComesBackByItself) {
     again.WaitFor({DiscoveryTopic("shack", 1), DiscoveryJson("shack", 1)});
     const Reading back = MakeReading(2000, -60);
     publisher.LevelRead(back);
-    EXPECT_EQ(again.WaitFor({"shack/rx1", ReadingJson(back)}).back(),
-              (Seen{"shack/rx1", ReadingJson(back)}));
+    again.WaitFor({"shack/rx1", ReadingJson(back)});
+    EXPECT_EQ(again.On("shack/rx1"), (std::vector<Seen>{{"shack/rx1", ReadingJson(back)}}));
 }
 
 // Stopped while its thread still tries to connect: the thread outlives the
