@@ -93,8 +93,8 @@ click "$DLG" 67 12
 click "$DLG" 274 71
 # Steady: the passes flash yellow for a moment while they wait.
 steady() {
-    local colour=$1 n
-    for n in 1 2 3 4 5 6 7 8 9 10; do
+    local colour=$1
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
         pixel_is "$DLG" 310 66 "$colour" || return 1
         sleep 0.1
     done
