@@ -1,8 +1,11 @@
 # Headers that most source files of a group of targets include, parsed once for
-# the group instead of once per file: gtest for the GoogleTest executables,
-# QTest and the common Widgets headers for the Qt Test executables and the
-# window libraries. Parsing them was a third to a half of the compile time of
-# a test file.
+# the group instead of once per file: QTest and the common Widgets headers for
+# the Qt Test executables and the window libraries. Measured without ccache on
+# 2 cores (CPU seconds, user + system): the Qt Test executables of window/,
+# setup/ and history/ took 280 s with them against 298 s without; the
+# GoogleTest executables of meter/ and serial/ took 335 s with gtest.h
+# precompiled against 300 s without (loading the large precompiled header
+# costs more than parsing gtest.h), so those parse it as usual.
 #
 # The first target of a group compiles the headers, the later ones reuse the
 # result. GCC uses a precompiled header only when the macros the header looks
@@ -12,7 +15,6 @@
 
 option(VR_PCH "Precompile the common headers" ON)
 
-set(VR_GTEST_HEADERS <gtest/gtest.h>)
 set(VR_WIDGETS_HEADERS
     <QAction> <QComboBox> <QImage> <QLabel> <QLineEdit> <QMenu> <QObject>
     <QPainter> <QPushButton> <QScreen> <QString> <QTimer> <QWidget>)
@@ -23,11 +25,6 @@ set(VR_QT_TEST_HEADERS <QTest> ${VR_WIDGETS_HEADERS})
 function(vr_precompile_headers target group)
     if(NOT VR_PCH)
         return()
-    endif()
-    # GCC 12 forgets that a precompiled gtest.h is a system header and warns
-    # about the dangling else its macros deliberately guard against.
-    if("<gtest/gtest.h>" IN_LIST ARGN)
-        target_compile_options(${target} PRIVATE -Wno-dangling-else)
     endif()
     get_property(owner GLOBAL PROPERTY VR_PCH_OWNER_${group})
     if(owner)
