@@ -11,6 +11,7 @@ packages=(
     appstream dpkg-dev groff-base
     weston qt6-wayland python3
     libwebsockets-dev libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients ca-certificates
+    openssl
 )
 
 missing=()
