@@ -78,6 +78,8 @@ bool TPortCheck::Pass() {
 bool TPortCheck::JudgeAnswers(const LinkInput& input) {
     if (input.checkAnswers > 0) {
         FStatus.ShowCheckStatus(CheckColour::Lime, std::to_string(FPass) + " - Ok");
+        if (!input.checkAbout.empty())
+            FStatus.ShowCheckAbout(input.checkAbout);
         Finish();
         return false;
     }

@@ -17,6 +17,10 @@ class CheckStatusBox {
 public:
     virtual ~CheckStatusBox() = default;
     virtual void ShowCheckStatus(CheckColour colour, const std::string& text) = 0;
+    // After an "Ok": what the other end said of itself with its answer (a
+    // console's device name), for the box's tooltip. Not called when it said
+    // nothing.
+    virtual void ShowCheckAbout(const std::string& /*text*/) {}
 };
 
 inline constexpr int kCheckPasses = 100;

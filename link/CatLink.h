@@ -50,6 +50,9 @@ struct LinkInput {
     // "rigctld answered RPRT -11 to f."): empty when none came.
     int checkAnswers = 0;
     std::string checkRefusal;
+    // What the other end said of itself with its last answer (the device
+    // name a TCI console greets with): empty when it says nothing.
+    std::string checkAbout;
     // The last error found while running, as Error() and ErrorText() give
     // an open's: None and empty when the read found none.
     LinkError error = LinkError::None;

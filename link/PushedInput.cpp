@@ -33,10 +33,12 @@ void PushedInput::AddLevel(const LinkLevel& level) {
     Wake();
 }
 
-void PushedInput::AddCheckAnswer() {
+void PushedInput::AddCheckAnswer(std::string about) {
     {
         std::lock_guard<std::mutex> lock(FMutex);
         ++FOther.checkAnswers;
+        if (!about.empty())
+            FOther.checkAbout = std::move(about);
     }
     Wake();
 }
@@ -63,6 +65,8 @@ void PushedInput::TakeInto(LinkInput& input) {
     Quiet();
     input.levels.insert(input.levels.end(), FLevels.begin(), FLevels.end());
     input.checkAnswers += FOther.checkAnswers;
+    if (!FOther.checkAbout.empty())
+        input.checkAbout = std::move(FOther.checkAbout);
     if (!FOther.checkRefusal.empty())
         input.checkRefusal = std::move(FOther.checkRefusal);
     if (FOther.error != LinkError::None) {

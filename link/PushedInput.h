@@ -24,7 +24,8 @@ public:
 
     // Any thread.
     void AddLevel(const LinkLevel& level);
-    void AddCheckAnswer();
+    // about: what the other end says of itself (LinkInput::checkAbout).
+    void AddCheckAnswer(std::string about = {});
     void AddCheckRefusal(std::string text);
     void AddError(LinkError code, std::string text);
     // Everything waiting, appended to input; the descriptor quiets.

@@ -360,7 +360,7 @@ void TciLink::RequestLevel(int receiver) {
 
 void TciLink::RequestCheck() {
     if (Progress() == OpenState::Connected)
-        FInput.AddCheckAnswer();
+        FInput.AddCheckAnswer(Device());
 }
 
 void TciLink::Read(LinkInput& input) {

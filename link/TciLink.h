@@ -18,7 +18,7 @@
 // console that pushes nothing within kPushWait is asked "rx_smeter:TRX,0;"
 // at each level request instead. Receiver 1 is transceiver 0, receiver 2
 // transceiver 1, channel 0 on both. The check is the greeting itself: once
-// ready, every check is answered.
+// ready, every check is answered, with the device name the console gave.
 class TciLink : public CatLink {
 public:
     TciLink(std::string name, std::string host, unsigned port);

@@ -2,9 +2,13 @@
 // WebSocket on loopback): levels in every push form and by query, both
 // receivers, the check, the binary frames it skips, and a console that goes;
 // then what the open says for a console that never becomes ready, closes
-// before it does, a refused port, and a server that speaks no WebSocket.
+// before it does, a refused port, and a server that speaks no WebSocket; and
+// Setup's Check over it.
 #include "link/TciLink.h"
+#include "core/PortCheck.h"
+#include "link/PortaSeriale.h"
 #include "tests/serial/OpenLink.h"
+#include "tests/support/QuietCore.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +148,7 @@ TEST_P(TciForms, ReadsBothReceiversAndAnswersTheCheck) {
     link->RequestCheck();
     link->Read(check);
     EXPECT_EQ(check.checkAnswers, 1);
+    EXPECT_EQ(check.checkAbout, "Vorrim-Rozi Sim");
 
     // Only receiver 1's levels, and no 0 dBm from the binary frames.
     for (double level : LevelsAsked(*link, 1, -80))
@@ -167,6 +172,51 @@ INSTANTIATE_TEST_SUITE_P(Styles, TciForms,
                              return std::string(info.param.style) +
                                     (info.param.audio ? "WithAudio" : "");
                          });
+
+// Setup's Check over TCI: "n - Ok" once the console is ready, the device
+// name it greeted with for the box's tooltip; no console there: the open
+// error box, and nothing for the tooltip.
+class CheckedCore : public QuietCore, public CheckStatusBox {
+public:
+    CheckedCore() { FPort = std::make_unique<TPortaSeriale>(); }
+    void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
+    void ShowCheckStatus(CheckColour colour, const std::string& text) override {
+        lastColour = colour;
+        lastText = text;
+    }
+    void ShowCheckAbout(const std::string& text) override { about = text; }
+    std::vector<std::string> errorBoxes;
+    CheckColour lastColour = CheckColour::ButtonFace;
+    std::string lastText, about;
+};
+
+void RunCheck(CheckedCore& core, const std::string& portName) {
+    TPortCheck check(core, core);
+    if (!check.Begin(portName))
+        return;
+    while (check.Pass())
+        waitFor([] { return false; }, std::chrono::milliseconds(kCheckPassMs));
+}
+
+TEST(TciLink, PortCheckIsOkWithTheDeviceName) {
+    SimConsole console({});
+    ASSERT_TRUE(console.ok());
+    CheckedCore core;
+    RunCheck(core, console.name());
+    EXPECT_EQ(core.lastColour, CheckColour::Lime) << core.lastText;
+    EXPECT_NE(core.lastText.find(" - Ok"), std::string::npos) << core.lastText;
+    EXPECT_EQ(core.about, "Vorrim-Rozi Sim");
+    EXPECT_TRUE(core.errorBoxes.empty());
+
+    const unsigned port = console.port();
+    console.Stop();
+    CheckedCore refused;
+    RunCheck(refused, "tci:127.0.0.1:" + std::to_string(port));
+    ASSERT_EQ(refused.errorBoxes.size(), 1u);
+    EXPECT_NE(refused.errorBoxes[0].find("switch TCI on"), std::string::npos)
+        << refused.errorBoxes[0];
+    EXPECT_TRUE(refused.about.empty());
+}
 
 TEST(TciLink, AsksForPushesAtTheReadingInterval) {
     SimConsole console({});

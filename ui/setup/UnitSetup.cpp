@@ -383,6 +383,11 @@ void TFormSetup::ShowCheckStatus(CheckColour colour, const std::string& text) {
     StaticTextTestPersus->setToolTip(start == full ? QString() : full);
 }
 
+// The verdict is short ("n - Ok"): its tooltip is free for the device.
+void TFormSetup::ShowCheckAbout(const std::string& text) {
+    StaticTextTestPersus->setToolTip(QString::fromStdString(text));
+}
+
 void TFormSetup::ClearCheckStatus() {
     ShowCheckStatus(CheckColour::ButtonFace, std::string());
 }

@@ -139,6 +139,7 @@ private:
     void ShowFieldToFix(QWidget* page, QLineEdit* field, const QString& rule);
 
     void ShowCheckStatus(CheckColour colour, const std::string& text) override;
+    void ShowCheckAbout(const std::string& text) override;
     void ClearCheckStatus();
     void CheckPassTimer();
 
