@@ -9,7 +9,9 @@ export QT_QPA_PLATFORM=offscreen
 # Most tests wait on pseudo-terminals, sockets, timers and Xvfb rather than
 # compute: two more at a time than there are cores keep the cores busy.
 jobs=$(($(nproc) + 2))
-bash scripts/build.sh build
+# Line tables only (-g1): a report still names file and line, and the build
+# takes about a quarter less compile time than with full debug information.
+bash scripts/build.sh build "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 (cd build && ctest --output-on-failure -j"$jobs")
 
 bash scripts/build.sh build-asan -DVR_SANITIZE=ON -DVR_BENCHMARKS=OFF
