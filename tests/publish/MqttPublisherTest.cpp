@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -179,6 +180,14 @@ TEST(MqttPublisher, DropsReadingsWhileTheBrokerIsAwayAndComesBackByItself) {
     publisher.Start();
     for (int i = 0; i < 5; ++i)
         publisher.LevelRead(MakeReading(i * 10, -90));
+    // The broker comes back only once the publisher has found it away: on a
+    // busy machine its thread may not have tried yet.
+    const auto tried = [&] {
+        std::lock_guard<std::mutex> lock(troubleMutex);
+        return !troubles.empty();
+    };
+    for (int waited = 0; !tried() && waited < 3000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     ASSERT_TRUE(broker.Start(port));
     Subscriber watcher(broker);
