@@ -29,6 +29,26 @@ template <size_t N> bool Among(const std::string& name, const char* const (&name
     return false;
 }
 
+// "--name" alone or "--name=VALUE".
+bool IsOption(const std::string& argument, const std::string& name) {
+    return argument == name || argument.compare(0, name.size() + 1, name + "=") == 0;
+}
+
+// An option's value: after "=", else the next argument (i moves on to it);
+// empty when there is none.
+std::string OptionValue(const std::string& argument, const std::string& name, int argc,
+                        const char* const* argv, int& i) {
+    if (argument.size() > name.size())
+        return argument.substr(name.size() + 1);
+    return ++i < argc ? argv[i] : std::string();
+}
+
+CommandLineChoice Refused(const std::string& argument, std::string problem) {
+    CommandLineChoice refused(CommandLineAction::Refuse, argument);
+    refused.problem = std::move(problem);
+    return refused;
+}
+
 void Print(std::FILE* to, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), to);
     std::fflush(to);
@@ -48,44 +68,26 @@ CommandLineChoice ReadCommandLine(int argc, const char* const* argv) {
             choice.history = true;
             continue;
         }
-        if (argument == "--record" || argument.compare(0, 9, "--record=") == 0) {
-            // The file as the next argument, or after "=".
-            if (argument.size() > 8)
-                choice.record = argument.substr(9);
-            else if (++i < argc)
-                choice.record = argv[i];
+        if (IsOption(argument, "--record")) {
+            choice.record = OptionValue(argument, "--record", argc, argv, i);
             if (choice.record.empty())
                 return {CommandLineAction::Refuse, argument};
             continue;
         }
-        if (argument == "--mqtt" || argument.compare(0, 7, "--mqtt=") == 0) {
-            std::string value;
-            if (argument.size() > 6)
-                value = argument.substr(7);
-            else if (++i < argc)
-                value = argv[i];
-            else
+        if (IsOption(argument, "--mqtt")) {
+            const std::string value = OptionValue(argument, "--mqtt", argc, argv, i);
+            if (value.empty())
                 return {CommandLineAction::Refuse, argument};
             MqttUrl url = ParseMqttUrl(value, MqttEnvironmentPassword());
-            if (!url.problem.empty()) {
-                CommandLineChoice refused(CommandLineAction::Refuse, argument);
-                refused.problem = "--mqtt: " + url.problem;
-                return refused;
-            }
+            if (!url.problem.empty())
+                return Refused(argument, "--mqtt: " + url.problem);
             choice.mqtt = std::move(url);
             continue;
         }
-        if (argument == "--mqtt-discovery" || argument.compare(0, 17, "--mqtt-discovery=") == 0) {
-            std::string value;
-            if (argument.size() > 16)
-                value = argument.substr(17);
-            else if (++i < argc)
-                value = argv[i];
-            if (value != "on" && value != "off") {
-                CommandLineChoice refused(CommandLineAction::Refuse, argument);
-                refused.problem = "--mqtt-discovery takes on or off, not \"" + value + "\"";
-                return refused;
-            }
+        if (IsOption(argument, "--mqtt-discovery")) {
+            const std::string value = OptionValue(argument, "--mqtt-discovery", argc, argv, i);
+            if (value != "on" && value != "off")
+                return Refused(argument, "--mqtt-discovery takes on or off, not \"" + value + "\"");
             choice.mqttDiscovery = value == "on";
             continue;
         }
