@@ -72,6 +72,12 @@
 #   open_setup WINDOW PID         clicks the Setup button of the meter
 #                                 WINDOW, waits for the Setup dialog of PID
 #                                 and sets DLG to its id; fails on a time-out
+#   stop_polling WINDOW           clicks Synch of the polling meter WINDOW and
+#                                 waits for the needle to park
+#   check_turns_lime PID WHAT     with polling stopped: opens Setup of the
+#                                 meter WIN of PID, runs Check on the CAT tab
+#                                 and waits for the status box to turn lime
+#                                 (WHAT names the link in the failure)
 #   window_xy WINDOW              prints "X Y", the window's screen position
 #                                 (without a window manager only)
 #   start_wm                      openbox on the display (after e2e_begin);
@@ -428,6 +434,21 @@ open_setup() {
     click "$1" 42 178
     wait_for "$(slow 10)" eval 'DLG=$(find_window "$pid" "^Setup\$"); [ -n "$DLG" ]' ||
         fail "no Setup dialog of process $pid"
+}
+
+stop_polling() {
+    # Synch: (61, 167), 25 x 23; the needle's rest passes (66, 78).
+    click "$1" 73 178
+    wait_for "$(slow 2)" pixel_is "$1" 66 78 32,32,32 || fail "needle not parked after stop"
+}
+
+check_turns_lime() {
+    open_setup "$WIN" "$1"
+    # The CAT tab, then Check; the status box's left part is clear of its text.
+    click "$DLG" 67 12
+    click "$DLG" 274 71
+    wait_for "$(slow 10)" pixel_is "$DLG" 310 66 0,255,0 ||
+        fail "status box not lime after the check over $2: $(pixel "$DLG" 310 66)"
 }
 
 window_xy() {

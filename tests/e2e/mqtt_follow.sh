@@ -72,13 +72,8 @@ E2E_PIDS+=("$log_pid")
 needle_at 168 25 "S9 from the next publisher"
 
 # The check, polling stopped: lime on the logger's topic.
-click "$WIN" 73 178
-wait_for "$(slow 2)" pixel_is "$WIN" 66 78 32,32,32 || fail "needle not parked after stop"
-open_setup "$WIN" "$METER_PID"
-click "$DLG" 67 12
-click "$DLG" 274 71
-wait_for "$(slow 10)" pixel_is "$DLG" 310 66 0,255,0 ||
-    fail "status box not lime after the check on shack: $(pixel "$DLG" 310 66)"
+stop_polling "$WIN"
+check_turns_lime "$METER_PID" "MQTT on shack"
 
 # A second meter on a topic nobody publishes to: its check gives the
 # link's reason (yellow, and it stays), not the check's time running out.

@@ -54,12 +54,7 @@ needle_at 168 25 S9
 second=$METER_PID
 
 # The check over TCI, with the second copy's polling stopped.
-click "$WIN" 73 178
-wait_for "$(slow 2)" pixel_is "$WIN" 66 78 32,32,32 || fail "needle not parked after stop"
-open_setup "$WIN" "$second"
-click "$DLG" 67 12
-click "$DLG" 274 71
-wait_for "$(slow 10)" pixel_is "$DLG" 310 66 0,255,0 ||
-    fail "status box not lime after the check over TCI: $(pixel "$DLG" 310 66)"
+stop_polling "$WIN"
+check_turns_lime "$second" TCI
 [ -z "$(find_window "$second" '^Error$')" ] || fail "an error box opened"
 echo "PASS"
