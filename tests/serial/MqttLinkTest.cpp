@@ -106,8 +106,9 @@ TEST(MqttLink, RefusesTheCheckWithoutReadingsSayingWhetherThePublisherIsOffline)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refusal);
-        if (c.status)
+        if (c.status) {
             ASSERT_TRUE(MqttPublishOnce(broker, "quiet/status", c.status, true));
+        }
         MqttLink link(broker.Url("quiet"));
         ASSERT_TRUE(link.Begin());
         link.RequestLevel(1);

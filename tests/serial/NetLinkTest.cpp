@@ -251,8 +251,9 @@ TEST(NetLinkOpen, NameLookedUpAgainAfterFailedConnects) {
     while (state != OpenState::Connected && attempts < 10) {
         state = Open(link);
         ++attempts;
-        if (state == OpenState::Failed)
+        if (state == OpenState::Failed) {
             EXPECT_EQ(link.Error(), LinkError::Refused);
+        }
     }
     EXPECT_EQ(state, OpenState::Connected);
     EXPECT_EQ(attempts, NetLink::kConnectsPerLookup + 1);

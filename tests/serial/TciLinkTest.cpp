@@ -159,8 +159,9 @@ TEST_P(TciForms, ReadsBothReceiversAndAnswersTheCheck) {
     for (double level : second)
         EXPECT_TRUE(level == -80 || level == -60) << level;
     // A console that pushes nothing is asked.
-    if (std::string(GetParam().style) == "answer")
+    if (std::string(GetParam().style) == "answer") {
         EXPECT_TRUE(console.Said("tci rx_smeter:0,0"));
+    }
     EXPECT_FALSE(link->Lost());
 }
 
