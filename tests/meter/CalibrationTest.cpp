@@ -88,8 +88,9 @@ TEST(Calibration, TheReadingNowIsGoneWhenPollingStopsOrRests) {
     const auto tick = [&](const std::string& reply) {
         core.Timer_CATTimer();
         link.Wire(6);
-        if (!reply.empty())
+        if (!reply.empty()) {
             ASSERT_TRUE(link.Answer(reply));
+        }
         core.Timer_CATTimer();
     };
 
@@ -145,8 +146,9 @@ TEST(Calibration, PlanSetsTheReadingNowToTheWantedLevel) {
         SCOPED_TRACE(c.name);
         const CalibrationPlan plan = PlanCalibration(c.raw, c.current, c.wanted);
         EXPECT_EQ(plan.ready, c.ready);
-        if (c.ready)
+        if (c.ready) {
             EXPECT_EQ(plan.newDb, c.newDb);
+        }
         EXPECT_NE(plan.outcome.find(c.outcomeHas), std::string::npos) << plan.outcome;
         if (c.raw == kNoLevel)
             EXPECT_EQ(plan.reading.rfind("No reading now", 0), 0u) << plan.reading;
@@ -194,8 +196,9 @@ TEST(Calibration, TypedEntries) {
         SCOPED_TRACE(std::string("\"") + c.typed + "\"");
         const CalibrationEntry entry = ReadCalibrationEntry(c.typed);
         EXPECT_EQ(entry.kind, c.kind);
-        if (c.kind != K::NotANumber)
+        if (c.kind != K::NotANumber) {
             EXPECT_EQ(entry.db, c.db);
+        }
         EXPECT_EQ(entry.shown, c.shown);
     }
 }

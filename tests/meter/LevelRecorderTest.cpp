@@ -232,8 +232,9 @@ TEST(LevelRecorder, FollowsItsName) {
         r.recorder.Stop();
         EXPECT_TRUE(messages.empty()) << c.name;
         EXPECT_EQ(ReadBytes(path), header + LevelCsvRow(At(-80)) + LevelCsvRow(At(-90))) << c.name;
-        if (c.rename)
+        if (c.rename) {
             EXPECT_EQ(ReadBytes(rotated), header + kRow) << c.name;
+        }
     }
 }
 

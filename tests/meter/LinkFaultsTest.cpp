@@ -113,8 +113,9 @@ TEST(LinkFaults, LevelsNoReceiverReportsAreNoLevels) {
         EXPECT_EQ(core.repaints.size(), c.taken ? 1u : 0u);
         EXPECT_EQ(core.FCalibration.LastReading(), c.taken ? c.level : kNoLevel);
         EXPECT_EQ(core.PeakMarkAngle().has_value(), c.taken && c.level + c.calibration > -127);
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_EQ(core.FNeedleAngle, kRestAngle);
+        }
         core.Readings().Remove(&log);
     }
 }

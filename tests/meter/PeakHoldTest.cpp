@@ -263,8 +263,9 @@ TEST(PeakHoldSetting, NoKeyIsThePrefixOfAnother) {
         keys.push_back(setting.key);
     for (const std::string& a : keys)
         for (const std::string& b : keys)
-            if (a != b)
+            if (a != b) {
                 EXPECT_NE(b.compare(0, a.size(), a), 0) << a << " starts " << b;
+            }
 }
 
 } // namespace

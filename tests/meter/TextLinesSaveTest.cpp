@@ -98,8 +98,9 @@ protected:
 TEST_F(FailedSaveTest, FileThatCannotBeReplacedKeepsTheBackup) {
     for (const bool hardLinked : {false, true}) {
         SCOPED_TRACE(hardLinked ? "written in place" : "replaced by rename");
-        if (hardLinked)
+        if (hardLinked) {
             ASSERT_EQ(::link("f.txt", "other.txt"), 0);
+        }
         {
             ImmutableFile immutable("f.txt");
             if (!immutable.Set())
@@ -126,8 +127,9 @@ TEST_F(FailedSaveTest, BackupCopyThatCannotBeWrittenStopsTheSave) {
 TEST_F(FailedSaveTest, NoRoomForTheNewText) {
     for (const bool hardLinked : {false, true}) {
         SCOPED_TRACE(hardLinked ? "written in place" : "replaced by rename");
-        if (hardLinked)
+        if (hardLinked) {
             ASSERT_EQ(::link("f.txt", "other.txt"), 0);
+        }
         struct rlimit old {};
         ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
