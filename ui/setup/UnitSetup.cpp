@@ -178,8 +178,8 @@ void TFormSetup::FormShow() {
 void TFormSetup::PlaceAtMeter(const QMargins& frame) {
     QScreen* screen = FMeterWindow->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    FPlacedMeter = FMeterWindow->frameGeometry();
-    const QPoint outer = SetupDialogPlace(FPlacedMeter, size().grownBy(frame), area);
+    const QPoint outer =
+        SetupDialogPlace(FMeterWindow->frameGeometry(), size().grownBy(frame), area);
     FPlacedFrame = frame;
     setGeometry(QRect(outer + QPoint(frame.left(), frame.top()), size()));
     // With no frame known yet the window manager is asked to put the frame's
@@ -192,19 +192,23 @@ void TFormSetup::PlaceAtMeter(const QMargins& frame) {
 void TFormSetup::CheckFrame() {
     const QWindow* native = windowHandle();
     const QMargins frame = native ? native->frameMargins() : QMargins();
-    if (frame.isNull()) {
+    // While the window manager is still framing the dialog, Qt can report
+    // margins of a frame not yet there: negative right and bottom, the
+    // dialog's own size (seen on a busy machine). Those are no frame yet.
+    const bool framed = !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 &&
+                        frame.right() >= 0 && frame.bottom() >= 0;
+    if (!framed) {
         if (--FFrameChecksLeft > 0)
             FFrameTimer->start();
         return;
     }
     // Kept for the next showings, which are placed right at once. The frame
     // is first seen as the window manager frames the dialog, before anyone
-    // can have moved it; placed with another frame size, or by a meter place
-    // that the window manager's news had not yet brought (a busy desktop),
-    // the dialog is placed again then, once, and never after: what the user
-    // or the window manager does with it later stands.
+    // can have moved it; placed with another frame size, the dialog is placed
+    // again then, once, and never after: what the user or the window manager
+    // does with it later stands.
     FFrame = frame;
-    if (frame != FPlacedFrame || FMeterWindow->frameGeometry() != FPlacedMeter)
+    if (frame != FPlacedFrame)
         PlaceAtMeter(frame);
 }
 

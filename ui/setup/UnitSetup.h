@@ -7,7 +7,6 @@
 
 #include <QDialog>
 #include <QMargins>
-#include <QRect>
 
 #include <string>
 #include <vector>
@@ -156,8 +155,7 @@ private:
     QTimer* FFrameTimer = nullptr;
     int FFrameChecksLeft = 0;
     // The window manager's frame as last seen (none without one), and the
-    // frame and the meter's place that the last placing reckoned with.
+    // one that the last placing reckoned with.
     QMargins FFrame;
     QMargins FPlacedFrame;
-    QRect FPlacedMeter;
 };
