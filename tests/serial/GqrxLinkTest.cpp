@@ -9,6 +9,7 @@
 #include "core/NeedleAngle.h"
 #include "core/PortCheck.h"
 #include "tests/serial/OpenLink.h"
+#include "tests/support/CheckedCore.h"
 #include "tests/support/QuietCore.h"
 
 #include <gtest/gtest.h>
@@ -326,21 +327,6 @@ public:
 private:
     Peer peer_;
     std::string received_;
-};
-
-class CheckedCore : public QuietCore, public CheckStatusBox {
-public:
-    CheckedCore() { FPort = std::make_unique<TPortaSeriale>(); }
-    void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
-    void ShowLinkTrouble(const std::string& text) override { troubles.push_back(text); }
-    void ShowCheckStatus(CheckColour colour, const std::string& text) override {
-        lastColour = colour;
-        lastText = text;
-    }
-    std::vector<std::string> errorBoxes;
-    std::vector<std::string> troubles;
-    CheckColour lastColour = CheckColour::ButtonFace;
-    std::string lastText;
 };
 
 class GqrxPolling : public ::testing::Test {

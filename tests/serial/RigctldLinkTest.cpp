@@ -9,6 +9,7 @@
 #include "core/PortCheck.h"
 #include "link/TcpCatLink.h"
 #include "tests/serial/OpenLink.h"
+#include "tests/support/CheckedCore.h"
 #include "tests/support/QuietCore.h"
 
 #include <gtest/gtest.h>
@@ -453,19 +454,6 @@ TEST_P(RealRigctld, GivesTheLevelOfBothReceiversAndAnswersTheCheck) {
     EXPECT_EQ(LevelsOf(second), Levels{-85});
     EXPECT_EQ(Refusal(second), "");
 }
-
-class CheckedCore : public QuietCore, public CheckStatusBox {
-public:
-    CheckedCore() { FPort = std::make_unique<TPortaSeriale>(); }
-    void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
-    void ShowCheckStatus(CheckColour colour, const std::string& text) override {
-        lastColour = colour;
-        lastText = text;
-    }
-    std::vector<std::string> errorBoxes;
-    CheckColour lastColour = CheckColour::ButtonFace;
-    std::string lastText;
-};
 
 TEST_P(RealRigctld, PortCheckSaysOk) {
     CheckedCore core;

@@ -8,6 +8,7 @@
 #include "core/PortCheck.h"
 #include "link/PortaSeriale.h"
 #include "tests/serial/OpenLink.h"
+#include "tests/support/CheckedCore.h"
 #include "tests/support/QuietCore.h"
 
 #include <gtest/gtest.h>
@@ -177,20 +178,6 @@ INSTANTIATE_TEST_SUITE_P(Styles, TciForms,
 // Setup's Check over TCI: "n - Ok" once the console is ready, the device
 // name it greeted with for the box's tooltip; no console there: the open
 // error box, and nothing for the tooltip.
-class CheckedCore : public QuietCore, public CheckStatusBox {
-public:
-    CheckedCore() { FPort = std::make_unique<TPortaSeriale>(); }
-    void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
-    void ShowCheckStatus(CheckColour colour, const std::string& text) override {
-        lastColour = colour;
-        lastText = text;
-    }
-    void ShowCheckAbout(const std::string& text) override { about = text; }
-    std::vector<std::string> errorBoxes;
-    CheckColour lastColour = CheckColour::ButtonFace;
-    std::string lastText, about;
-};
-
 void RunCheck(CheckedCore& core, const std::string& portName) {
     TPortCheck check(core, core);
     if (!check.Begin(portName))
