@@ -58,8 +58,15 @@ TEST(MqttLink, TakesTheLevelsOfItsReceiverAndAnswersTheCheckWithThem) {
     // Readings within the last two seconds answer the check at once.
     MqttPublishOnce(broker, "shack/rx1", ReadingJson(-73.5, 1797000000223));
     link.RequestCheck();
+    // Read on until that reading has come too: had it come after the switch
+    // below, it would have been taken for receiver 2's.
     input = ReadUntil(
-        link, [](const LinkInput& in) { return in.checkAnswers > 0; }, kPatience);
+        link,
+        [](const LinkInput& in) {
+            return in.checkAnswers > 0 && !in.levels.empty() &&
+                   in.levels.back().unixMs == 1797000000223;
+        },
+        kPatience);
     EXPECT_EQ(input.checkAnswers, 1);
 
     // Receiver 2: its topic only, from the request on.
